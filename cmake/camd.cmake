@@ -44,6 +44,7 @@ function(camd_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} camd_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
                ENVIRONMENT "CAMD_SOURCE_DIR=${PROJECT_SOURCE_DIR};CAMD_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

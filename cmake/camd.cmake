@@ -48,3 +48,11 @@ function(camd_test name)
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
                ENVIRONMENT "CAMD_SOURCE_DIR=${PROJECT_SOURCE_DIR};CAMD_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# camd_module_library(NAME SOURCES ... DEPS ...): a library whose entry points the
+# start-up code calls (a module's register function, the recorder link, ...). It is
+# linked into the camd program; see the end of the top-level CMakeLists.txt.
+function(camd_module_library name)
+  camd_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY CAMD_MODULE_LIBS ${name})
+endfunction()

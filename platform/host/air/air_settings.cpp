@@ -59,6 +59,7 @@ AirConfig parse_air_config(const std::string &text, int *errors) {
     else if (k == "port") ok = parse_num(v, c.port);
     else if (k == "peer_port") ok = parse_num(v, c.peer_port);
     else if (k == "slot_us") ok = parse_num(v, c.slot_us);
+    else if (k == "ack_timeout_us") ok = parse_num(v, c.ack_timeout_us);
     if (!ok) ++bad;
   }
   if (errors != nullptr) *errors = bad;

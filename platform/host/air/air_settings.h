@@ -22,10 +22,13 @@ struct AirConfig {
   uint16_t port = 0;       // own UDP port on 127.0.0.1 (0 = any)
   uint16_t peer_port = 0;  // the far end's port (0 = none)
   uint32_t slot_us = 0;    // transmit slot length; 0 = the chip's LMAC_D_SLOT
+  // How long a sent packet waits for its ACK after its transmission ended;
+  // 0 = twice the delay plus half a slot.
+  uint32_t ack_timeout_us = 0;
 };
 
 // Parses key=value text: rate_bps, delay_us, loss, bit_error, seed, port,
-// peer_port, slot_us. Unknown keys and malformed values are ignored (the
+// peer_port, slot_us, ack_timeout_us. Unknown keys and malformed values are ignored (the
 // default stays); `errors` (optional) counts them.
 AirConfig parse_air_config(const std::string &text, int *errors = nullptr);
 // Reads kAirConfFile under the device root; defaults when it is missing.

@@ -163,9 +163,10 @@ void Radio::register_written(uint8_t reg, uint32_t value, unsigned len) {
 }
 
 Radio::Clock::duration Radio::ack_timeout() const {
+  if (config_.ack_timeout_us != 0) return std::chrono::microseconds(config_.ack_timeout_us);
   air::AirSettings s = link_->settings();
-  return 2 * link_->air_time(sizeof(AirHeader)) + 2 * std::chrono::microseconds(s.delay_us) +
-         std::chrono::milliseconds(2);
+  return link_->air_time(sizeof(AirHeader)) + 2 * std::chrono::microseconds(s.delay_us) +
+         std::chrono::microseconds(slot_us() / 2);
 }
 
 void Radio::tx_fifo_write(std::span<const uint8_t> bytes) {

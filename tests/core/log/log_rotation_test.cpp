@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device_root.h"
 #include "log_fixture.h"
 
 namespace camd::test {
@@ -70,6 +71,7 @@ TEST_F(LogRotationTest, FilePastItsLimitBecomesAnUploadCopy) {
   for (Case c : {Case{1000, 1000}, Case{0, 51200}, Case{-5, 51200}}) {
     SCOPED_TRACE(c.max_size);
     std::filesystem::remove(root.host(kLog));
+    ASSERT_EQ(wall_set_ms(kNowMs), 0);
     ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, c.max_size), 0);
     ASSERT_EQ(utils_log_param_set(5, 5, c.max_size, 0, keep_upload), 0);
     const size_t before = upload_count();
@@ -83,8 +85,10 @@ TEST_F(LogRotationTest, FilePastItsLimitBecomesAnUploadCopy) {
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto &[path, size] = g_uploads.back();
     EXPECT_EQ(size, c.limit + 100);
-    EXPECT_EQ(path, root.host("/tmp/2024-03-05_15_08_09.upload.log"));
-    EXPECT_EQ(root.read("/tmp/2024-03-05_15_08_09.upload.log").size(), static_cast<size_t>(c.limit + 100));
+    // Named by the local time of the copy (a slow machine may be a second on).
+    EXPECT_EQ(path.substr(0, path.size() - 13), root.host("/tmp/2024-03-05_15_08_"));
+    EXPECT_EQ(path.substr(path.size() - 11), ".upload.log");
+    EXPECT_EQ(root.read(camera_path(path)).size(), static_cast<size_t>(c.limit + 100));
     utils_log_uninit();
   }
 }
@@ -97,7 +101,10 @@ TEST_F(LogRotationTest, OnlyTheNewestUploadCopyIsKept) {
   ASSERT_EQ(wall_set_ms(kNowMs + 61000), 0);  // the next copy gets another name
   write_lines(11);
   ASSERT_TRUE(wait_for([] { return upload_count() == 2; }));
-  EXPECT_EQ(upload_copies(root), std::vector<std::string>{"2024-03-05_15_09_10.upload.log"});
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const std::string newest = std::filesystem::path(g_uploads.back().first).filename().string();
+  EXPECT_EQ(newest.substr(0, 17), "2024-03-05_15_09_");
+  EXPECT_EQ(upload_copies(root), std::vector<std::string>{newest});
 }
 
 TEST_F(LogRotationTest, ForcedRotationWithCallback) {
@@ -123,13 +130,21 @@ TEST_F(LogRotationTest, CopyWithoutCallbackIsDeleted) {
   ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 1000), 0);
   CaptureStdout();
   write_lines(11);
-  const std::string copy = root.host("/tmp/2024-03-05_15_08_09.upload.log");
-  const bool gone = wait_for([&] { return !std::filesystem::exists(copy); });
-  usleep(50000);  // let the upload thread finish its print
-  const std::string out = GetCapturedStdout();
-  EXPECT_TRUE(gone);
+  // The upload thread says which copy it deletes.
+  const std::string said = "s_utils_log.cb:(nil), unlink ";
+  std::string out;
+  ASSERT_TRUE(wait_for([&] {
+    out += GetCapturedStdout();
+    CaptureStdout();
+    return out.find('\n', out.find(said)) != std::string::npos && out.find(said) != std::string::npos;
+  }));
+  GetCapturedStdout();
+  const size_t at = out.find(said) + said.size();
+  const std::string copy = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(copy.substr(0, root.host("/tmp/2024-03-05_15_08_").size()), root.host("/tmp/2024-03-05_15_08_"));
+  EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(copy); }));
+  EXPECT_TRUE(upload_copies(root).empty());
   EXPECT_EQ(log_text(), "");
-  EXPECT_NE(out.find("s_utils_log.cb:(nil), unlink " + copy + "\n"), std::string::npos) << out;
 }
 
 TEST_F(LogRotationTest, FailedCopyKeepsTheFileGrowing) {

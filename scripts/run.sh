@@ -2,6 +2,10 @@
 # Builds camd and runs it in a fresh device root, in a network namespace of its
 # own, until Ctrl-C. The device root is kept (its path is printed) so its files
 # and logs can be looked at afterwards.
+#
+# Like the board, the run survives reboots: when camd ends after a reboot
+# request (the `reboot` stand-in records it in the root) or the watchdog model
+# records a board reset, camd is started again in the same device root.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -14,6 +18,64 @@ echo "device root: $root"
 export CAMD_ROOT="$root"
 export PATH="$top/platform/host/bin:$PATH"
 
-# Broadcasts and discovery must never leave the machine: camd gets its own
-# network namespace with only the loopback interface up.
-exec unshare -n -- bash -c 'ip link set lo up; exec "$0"' "$top/build/bin/camd"
+reboot_request="$root/var/run/reboot-request"
+board_reset="$root/var/run/watchdog-reset"
+watchdog_state="$root/var/lib/watchdog"
+
+camd_pid=""
+stop() {
+  trap - INT TERM
+  if [ -n "$camd_pid" ] && kill -0 "$camd_pid" 2>/dev/null; then
+    kill -TERM "$camd_pid" 2>/dev/null || true
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$camd_pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    kill -KILL "$camd_pid" 2>/dev/null || true
+    wait "$camd_pid" 2>/dev/null || true
+  fi
+  echo "stopped; device root kept: $root"
+  exit 0
+}
+trap stop INT TERM
+
+boot=0
+while true; do
+  # A (re)boot starts from a quiet board: no pending request, watchdog off.
+  rm -f "$reboot_request" "$board_reset"
+  rm -rf "$watchdog_state"
+  boot=$((boot + 1))
+  [ "$boot" -eq 1 ] || echo "--- boot $boot"
+
+  # Broadcasts and discovery must never leave the machine: camd gets its own
+  # network namespace with only the loopback interface up.
+  unshare -n -- bash -c 'ip link set lo up; exec "$0"' "$top/build/bin/camd" &
+  camd_pid=$!
+
+  # Wait for camd to end; a watchdog expiry resets the board under it.
+  reset=0
+  while kill -0 "$camd_pid" 2>/dev/null; do
+    if [ -e "$board_reset" ]; then
+      echo "--- watchdog reset: $(cat "$board_reset")"
+      kill -KILL "$camd_pid" 2>/dev/null || true
+      reset=1
+      break
+    fi
+    sleep 0.5
+  done
+  status=0
+  wait "$camd_pid" || status=$?
+  camd_pid=""
+
+  if [ "$reset" = 1 ]; then
+    continue
+  elif [ -e "$reboot_request" ]; then
+    echo "--- camd ended after a reboot request ($(tail -n 1 "$reboot_request")): starting it again"
+    continue
+  elif [ -e "$board_reset" ]; then
+    echo "--- watchdog reset: $(cat "$board_reset")"
+    continue
+  fi
+  echo "camd ended with status $status; device root kept: $root"
+  exit "$status"
+done

@@ -1,0 +1,86 @@
+#pragma once
+// One end of the simulated air: a UDP socket on the loopback address that sends
+// each air packet as one datagram to the other end. The link models the air's
+// data rate (a packet occupies this end's transmitter for its air time), a fixed
+// propagation delay, packet loss and bit errors; all four are settings.
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "air_settings.h"
+
+namespace camd::air {
+
+class AirLink {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Called on the link's receive thread with every datagram that arrives.
+  using Receiver = std::function<void(std::span<const uint8_t>)>;
+
+  // Binds 127.0.0.1:local_port (0 = any free port). Throws std::system_error
+  // when the socket cannot be made.
+  explicit AirLink(const AirSettings &settings = {}, uint16_t local_port = 0);
+  ~AirLink();
+  AirLink(const AirLink &) = delete;
+  AirLink &operator=(const AirLink &) = delete;
+
+  uint16_t port() const { return port_; }
+  // The other end's port on 127.0.0.1; 0 = nobody listens (packets vanish).
+  void set_peer(uint16_t port);
+  // Installs the receiver and starts the threads; call once, before traffic.
+  void start(Receiver receiver);
+  // Stops the threads; no receiver call runs after it returns.
+  void stop();
+
+  void set_settings(const AirSettings &s);
+  AirSettings settings() const;
+
+  // Puts one air packet on the air. It starts when this end's transmitter is free,
+  // occupies it for its air time and reaches the other end that much plus the
+  // delay later, unless it is lost. Returns the time its transmission ends.
+  Clock::time_point send(std::vector<uint8_t> datagram);
+  // Air time of a datagram of `bytes` bytes at the configured rate.
+  Clock::duration air_time(size_t bytes) const;
+
+  struct Counters {
+    uint64_t sent = 0;      // handed to send()
+    uint64_t lost = 0;      // dropped by the loss setting
+    uint64_t damaged = 0;   // bit error added
+    uint64_t received = 0;  // datagrams that arrived
+  };
+  Counters counters() const;
+
+ private:
+  void send_loop();
+  void recv_loop();
+
+  int fd_ = -1;
+  int wake_fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<uint16_t> peer_port_{0};
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  AirSettings settings_;
+  std::mt19937 rng_;
+  Clock::time_point busy_until_{};
+  std::multimap<Clock::time_point, std::vector<uint8_t>> pending_;
+  Counters counters_;
+  bool stopping_ = false;
+  bool started_ = false;
+  Receiver receiver_;
+  std::thread sender_;
+  std::thread receiver_thread_;
+};
+
+}  // namespace camd::air

@@ -1,0 +1,133 @@
+#pragma once
+// The simulated air between the camera's transceiver chip model and its far end
+// (the recorder simulator, or the scripted air peer of the tests). Every air
+// packet travels as one UDP datagram on the loopback address. This header is the
+// one definition of that format; docs/air.md describes it for people.
+//
+// A datagram is an AirHeader followed by the kind's body:
+//   kData: AirData (the PHY and MAC header as the sending chip took them from its
+//          TX FIFO), then the air body (air length - 14 bytes), then the CRC-16
+//          of the air body, big-endian.
+//   kAck:  nothing; seq names the data packet that is acknowledged.
+// All multi-byte fields of AirHeader are little-endian; the PHY and MAC header
+// bytes are carried exactly as the chip's FIFO holds them.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace camd::air {
+
+inline constexpr uint32_t kAirMagic = 0x52494156;  // "VAIR" in memory order
+inline constexpr uint8_t kAirVersion = 1;
+
+enum class AirKind : uint8_t {
+  kData = 1,
+  kAck = 2,
+};
+
+// AirHeader.flags
+inline constexpr uint8_t kAirFlagAckRequest = 0x01;  // the sender waits for a kAck
+
+struct AirHeader {
+  uint32_t magic;       // kAirMagic
+  uint8_t version;      // kAirVersion
+  uint8_t kind;         // AirKind
+  uint8_t rf_channel;   // the sender's LMAC_RF_CH; receivers hear only their own channel
+  uint8_t flags;        // kAirFlag*
+  uint32_t seq;         // sender's packet number; a kAck repeats the acknowledged one
+  uint32_t src_id;      // sender's chip id (LMAC_ID)
+  uint32_t dst_id;      // destination chip id; 0 = every listener
+  uint16_t body_length; // bytes after this header
+  uint8_t hec;          // kData: CRC-8 over the 24 bytes of AirData; else 0
+  uint8_t reserved;     // 0
+};
+static_assert(sizeof(AirHeader) == 24);
+static_assert(offsetof(AirHeader, kind) == 5);
+static_assert(offsetof(AirHeader, seq) == 8);
+static_assert(offsetof(AirHeader, dst_id) == 16);
+static_assert(offsetof(AirHeader, body_length) == 20);
+static_assert(offsetof(AirHeader, hec) == 22);
+
+// The 24-byte header area that the driver writes behind the 0x1F command: the
+// 10-byte PHY header and the 14-byte MAC header.
+inline constexpr size_t kPhyLen = 10;
+inline constexpr size_t kMacLen = 14;
+struct AirData {
+  uint8_t phy[kPhyLen];
+  uint8_t mac[kMacLen];
+};
+static_assert(sizeof(AirData) == 24);
+static_assert(offsetof(AirData, mac) == 10);
+
+inline constexpr size_t kCrcLen = 2;
+// Longest air length the 12-bit PHY length field can carry.
+inline constexpr uint32_t kMaxAirLength = 0xFFF;
+// The air length counts the MAC header and the air body.
+inline constexpr uint32_t kMinAirLength = kMacLen;
+inline constexpr size_t kMaxDatagram =
+    sizeof(AirHeader) + sizeof(AirData) + (kMaxAirLength - kMacLen) + kCrcLen;
+
+// Transmitted PHY header byte 0 and 1 fields.
+inline constexpr uint8_t kPhyAckRequest = 0x08;  // byte 0 bit 3
+// Received PHY header byte 0 (as the receiving chip rewrites it).
+inline constexpr uint8_t kRxPayload = 0x80;      // a payload follows
+inline constexpr uint8_t kRxHecError = 0x40;
+inline constexpr uint8_t kRxCrcError = 0x20;
+inline constexpr uint8_t kRxTypeMask = 0x1F;
+
+// PHY header helpers (byte 1 bits 0-3 and byte 2: 12-bit length; byte 1 bits 4-7:
+// PHY mode).
+inline uint32_t phy_length(const uint8_t *phy) { return (uint32_t(phy[1] & 0x0F) << 8) | phy[2]; }
+inline uint8_t phy_mode(const uint8_t *phy) { return phy[1] >> 4; }
+// MAC header helpers (byte 0 bits 1-5 header type; bytes 1-4 source and 5-8
+// destination id, big-endian).
+inline uint8_t mac_type(const uint8_t *mac) { return (mac[0] >> 1) & 0x1F; }
+inline uint32_t be32(const uint8_t *p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+inline void put_be32(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+inline uint32_t mac_src(const uint8_t *mac) { return be32(mac + 1); }
+inline uint32_t mac_dst(const uint8_t *mac) { return be32(mac + 5); }
+
+// CRC-16/CCITT-FALSE (0x1021, initial 0xFFFF, no reflection, no final XOR).
+uint16_t crc16(std::span<const uint8_t> data);
+// CRC-8 (polynomial 0x07, initial 0), the header check of a data packet.
+uint8_t crc8(std::span<const uint8_t> data);
+
+// One data packet as both ends see it.
+struct DataPacket {
+  AirHeader head{};
+  AirData hdr{};
+  std::vector<uint8_t> body;  // air length - 14 bytes
+  uint16_t crc = 0;           // as carried on the air
+};
+
+// Builds a data datagram. body.size() must be air length - 14 (the air length
+// is taken from the PHY header, which must agree); the CRC and HEC are computed.
+std::vector<uint8_t> build_data(const AirHeader &head, const AirData &hdr,
+                                std::span<const uint8_t> body);
+// Builds an acknowledgement of `seq` sent by `src` to `dst`.
+std::vector<uint8_t> build_ack(uint8_t rf_channel, uint32_t seq, uint32_t src, uint32_t dst);
+
+// Why a datagram was not accepted.
+enum class ParseError { kNone, kShort, kMagic, kVersion, kLength, kKind };
+
+// Checks a datagram's header: magic, version, kind, body_length against the
+// datagram and, for data, against the PHY air length. On success the header is
+// returned; the body is then a valid kData or kAck body.
+std::optional<AirHeader> parse_header(std::span<const uint8_t> datagram, ParseError *why = nullptr);
+// Splits a datagram already accepted by parse_header as kData.
+DataPacket parse_data(std::span<const uint8_t> datagram);
+
+// True when the carried HEC or CRC do not match the header or the body.
+bool hec_bad(const DataPacket &p);
+bool crc_bad(const DataPacket &p);
+
+}  // namespace camd::air

@@ -1,0 +1,95 @@
+#pragma once
+// A scripted far end of the simulated air for tests: it sends beacons and data
+// packets on a channel, acknowledges (or refuses) the packets sent to it, drops
+// packets on purpose and records what it receives.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "air_link.h"
+#include "air_packet.h"
+
+namespace camd::air {
+
+// How AirPeer::send_packet sends.
+struct PeerSendOptions {
+  bool ack_request = false;
+  uint8_t rf_channel = 0;
+  uint8_t phy_mode = 9;
+  bool bad_crc = false;  // carry a wrong CRC-16
+  bool bad_hec = false;  // carry a wrong header check
+  uint16_t slot = 0;     // PHY bytes 6-7 (beacons)
+};
+
+class AirPeer {
+ public:
+  // One data packet the peer heard.
+  struct Heard {
+    AirHeader head{};
+    uint8_t type = 0;       // MAC header type
+    uint32_t src = 0;       // MAC source id
+    uint32_t dst = 0;       // MAC destination id
+    bool ack_request = false;
+    bool hec_bad = false;
+    bool crc_bad = false;
+    std::vector<uint8_t> body;  // the air body (air length - 14 bytes)
+  };
+
+  using SendOptions = PeerSendOptions;
+
+  explicit AirPeer(uint32_t id, const AirSettings &settings = {});
+  ~AirPeer();
+
+  uint16_t port() const { return link_.port(); }
+  void connect(uint16_t chip_port) { link_.set_peer(chip_port); }
+  AirLink &link() { return link_; }
+  uint32_t id() const { return id_; }
+
+  // Sends a data packet of MAC header type `type` to `dst` whose air body is
+  // `body`. Returns its sequence number.
+  uint32_t send_packet(uint8_t type, uint32_t dst, std::span<const uint8_t> body,
+                       const PeerSendOptions &o = PeerSendOptions());
+  // A beacon: header type 0 to every listener, with a 4-byte body.
+  uint32_t send_beacon(uint8_t rf_channel = 0, uint16_t slot = 0);
+  // Any bytes as one datagram (malformed input).
+  void send_raw(std::vector<uint8_t> datagram) { link_.send(std::move(datagram)); }
+
+  // Which channel the peer listens on (default 0).
+  void listen(uint8_t rf_channel);
+  // Acknowledge packets that ask for it and are sent to this peer (default on).
+  void set_auto_ack(bool on);
+  // The next n packets that ask for an ACK get none.
+  void refuse_next(int n);
+  // The next n data packets are not heard at all.
+  void drop_next(int n);
+
+  // The oldest packet heard and not yet taken; waits up to `timeout`.
+  std::optional<Heard> wait_packet(std::chrono::milliseconds timeout);
+  size_t heard_count() const;
+  // True once the chip acknowledged the packet `seq` sent by this peer.
+  bool wait_acked(uint32_t seq, std::chrono::milliseconds timeout);
+  uint64_t acks_sent() const;
+
+ private:
+  void on_datagram(std::span<const uint8_t> d);
+
+  uint32_t id_;
+  AirLink link_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  uint32_t seq_ = 0;
+  uint8_t channel_ = 0;
+  bool auto_ack_ = true;
+  int refuse_ = 0;
+  int drop_ = 0;
+  uint64_t acks_sent_ = 0;
+  std::deque<Heard> heard_;
+  std::vector<uint32_t> acked_;
+};
+
+}  // namespace camd::air

@@ -119,10 +119,12 @@ TEST(KernelTimer, FiresOnceAndCanBeDeleted) {
   setup_timer(&a, count_hit, 1);
   setup_timer(&b, count_hit, 100);
   mod_timer(&a, jiffies + msecs_to_jiffies(10));
-  mod_timer(&b, jiffies + msecs_to_jiffies(30));
+  mod_timer(&b, jiffies + msecs_to_jiffies(5000));
   EXPECT_TRUE(timer_pending(&b));
   EXPECT_EQ(del_timer_sync(&b), 1);
-  msleep(60);
+  auto t0 = Clock::now();
+  while (g_timer_hits == 0 && ms_since(t0) < 5000) msleep(1);
+  msleep(20);
   EXPECT_EQ(g_timer_hits.load(), 1);
   EXPECT_FALSE(timer_pending(&a));
 }

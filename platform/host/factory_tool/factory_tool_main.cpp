@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "device_root.h"
 #include "flash_env_store.h"
 
 namespace {
@@ -26,7 +25,7 @@ std::string quoted(const std::string &arg) {
 }
 
 void log_call(int argc, char **argv) {
-  const std::string log = camd::root_path("/var/log/standins.log");
+  const std::string log = camd::host::device_root() + "/var/log/standins.log";
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(log).parent_path(), ec);
   std::ofstream out(log, std::ios::app);
@@ -38,7 +37,7 @@ void log_call(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (!camd::on_host()) {
+  if (camd::host::device_root().empty()) {
     std::fprintf(stderr, "VD_Factory_Tools: CAMD_ROOT is not set; the host stand-in acts only inside a device root\n");
     return 2;
   }

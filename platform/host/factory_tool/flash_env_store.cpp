@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "device_root.h"
 
 namespace camd::host {
 namespace {
@@ -44,7 +44,12 @@ std::map<std::string, std::string> parse(std::istream &in) {
 
 }  // namespace
 
-std::string flash_env_file() { return camd::root_path("/var/lib/factory_tool/fw_env"); }
+std::string device_root() {
+  const char *root = std::getenv("CAMD_ROOT");
+  return root != nullptr ? root : "";
+}
+
+std::string flash_env_file() { return device_root() + "/var/lib/factory_tool/fw_env"; }
 
 bool flash_env_key_valid(const std::string &key) {
   return !key.empty() && key.find_first_of(std::string("=\n\r\0", 4)) == std::string::npos;

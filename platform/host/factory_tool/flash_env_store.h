@@ -8,6 +8,9 @@
 
 namespace camd::host {
 
+// The folder named by CAMD_ROOT ("" when unset).
+std::string device_root();
+
 // The file that holds the variables ("/var/lib/factory_tool/fw_env" under the root).
 std::string flash_env_file();
 

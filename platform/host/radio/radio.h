@@ -95,6 +95,10 @@ class Radio {
   uint8_t rx_fifo_read();
   void rx_fifo_read_end(size_t count);
 
+  // Test knob: a chip that stops reporting ACK and NACK (false) leaves the
+  // completion of sent packets to the driver's own rules.
+  void set_reporting(bool on);
+
   bool interrupt_active() const;
   RadioStats stats() const;
   // Slot length now in force.
@@ -143,6 +147,7 @@ class Radio {
   uint32_t lmac_id_ = 0;
   uint32_t slave_id_ = 0;
   bool slot_open_ = false;
+  bool reporting_ = true;
   uint16_t slot_num_ = 0;
   Clock::time_point next_slot_{};
   uint32_t tx_seq_ = 0;

@@ -151,6 +151,17 @@ TEST_F(RadioTest, LostPacketIsReportedAsNack) {
   EXPECT_EQ(radio.stats().tx_bad, 1u);
 }
 
+TEST_F(RadioTest, SilentChipReportsNothing) {
+  radio.set_reporting(false);
+  radio.tx_fifo_write(frame(9, kPeerId, std::vector<uint8_t>(10), true));
+  ASSERT_TRUE(peer.wait_packet(2s));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(status() & (kStatusAck | kStatusNack));
+  radio.set_reporting(true);
+  radio.tx_fifo_write(frame(9, kPeerId, std::vector<uint8_t>(10), false));
+  EXPECT_EQ(take_report(), std::optional<bool>(true));
+}
+
 TEST_F(RadioTest, ReceivedPacketIsReadInTheReceiveLayout) {
   std::vector<uint8_t> body(733);
   for (size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(i * 3);

@@ -1,0 +1,278 @@
+// GPIO lines, SoC pin functions, and the interrupt controller: handlers run on
+// one interrupt thread with interrupts off, as on the uniprocessor camera.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host_kernel.h"
+#include "kernel_internal.h"
+
+extern "C" {
+#include <linux/gpio.h>
+#include <linux/interrupt.h>
+#include <soc/gpio.h>
+}
+
+using camd::kernel::internal::live_add;
+using camd::kernel::internal::should_fail;
+using camd::kernel::internal::trace;
+
+namespace camd::kernel {
+namespace {
+
+struct Line {
+  int level = 1;  // inputs float high (pull-ups)
+  bool output = false;
+  std::string owner;
+  std::vector<std::function<void(int)>> listeners;
+};
+
+struct Action {
+  irq_handler_t handler;
+  irq_handler_t thread_fn;
+  unsigned long flags;
+  std::string name;
+  void *dev_id;
+};
+
+struct Controller {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::map<unsigned, Line> lines;
+  std::map<std::pair<int, int>, int> pin_funcs;
+  std::map<unsigned, std::vector<Action>> actions;
+  std::deque<unsigned> raised;
+  bool busy = false;
+
+  static Controller &get() {
+    static Controller *c = [] {
+      auto *ctl = new Controller;
+      std::thread([ctl] { ctl->loop(); }).detach();
+      return ctl;
+    }();
+    return *c;
+  }
+
+  void loop() {
+    std::unique_lock lock(mu);
+    for (;;) {
+      cv.wait(lock, [&] { return !raised.empty(); });
+      unsigned irq = raised.front();
+      raised.pop_front();
+      busy = true;
+      std::vector<Action> acts = actions[irq];
+      lock.unlock();
+      std::vector<Action> wake;
+      host_local_irq_disable();
+      for (auto &a : acts) {
+        irqreturn_t r = a.handler != nullptr ? a.handler(static_cast<int>(irq), a.dev_id) : IRQ_WAKE_THREAD;
+        if (r == IRQ_WAKE_THREAD && a.thread_fn != nullptr) wake.push_back(a);
+      }
+      host_local_irq_enable();
+      for (auto &a : wake) a.thread_fn(static_cast<int>(irq), a.dev_id);
+      lock.lock();
+      busy = false;
+      cv.notify_all();
+    }
+  }
+
+  // Called with mu held.
+  void raise_locked(unsigned irq) {
+    raised.push_back(irq);
+    cv.notify_all();
+  }
+};
+
+bool edge_matches(unsigned long flags, int from, int to) {
+  if (from == to) return false;
+  unsigned long t = flags & (IRQF_TRIGGER_RISING | IRQF_TRIGGER_FALLING | IRQF_TRIGGER_HIGH | IRQF_TRIGGER_LOW);
+  if (t == 0) t = IRQF_TRIGGER_FALLING | IRQF_TRIGGER_RISING;
+  if (to == 0 && (t & (IRQF_TRIGGER_FALLING | IRQF_TRIGGER_LOW))) return true;
+  if (to == 1 && (t & (IRQF_TRIGGER_RISING | IRQF_TRIGGER_HIGH))) return true;
+  return false;
+}
+
+}  // namespace
+
+void gpio_on_output(unsigned gpio, std::function<void(int level)> listener) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  c.lines[gpio].listeners.push_back(std::move(listener));
+}
+
+void gpio_drive(unsigned gpio, int level) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  Line &l = c.lines[gpio];
+  level = level ? 1 : 0;
+  int old = l.level;
+  if (l.output) return;  // the SoC drives it
+  l.level = level;
+  unsigned irq = kGpioIrqBase + gpio;
+  auto it = c.actions.find(irq);
+  if (it == c.actions.end() || it->second.empty()) return;
+  if (edge_matches(it->second.front().flags, old, level)) c.raise_locked(irq);
+}
+
+int gpio_level(unsigned gpio) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  return c.lines[gpio].level;
+}
+
+bool gpio_is_output(unsigned gpio) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  return c.lines[gpio].output;
+}
+
+std::string gpio_owner(unsigned gpio) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  return c.lines[gpio].owner;
+}
+
+int pin_function(int port, int pin) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  auto it = c.pin_funcs.find({port, pin});
+  return it == c.pin_funcs.end() ? -1 : it->second;
+}
+
+void raise_irq(unsigned irq) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  c.raise_locked(irq);
+}
+
+void irq_sync() {
+  auto &c = Controller::get();
+  std::unique_lock lock(c.mu);
+  c.cv.wait(lock, [&] { return c.raised.empty() && !c.busy; });
+}
+
+bool irq_requested(unsigned irq) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  auto it = c.actions.find(irq);
+  return it != c.actions.end() && !it->second.empty();
+}
+
+}  // namespace camd::kernel
+
+using camd::kernel::Controller;
+
+extern "C" {
+
+int gpio_request(unsigned gpio, const char *label) {
+  if (!gpio_is_valid(static_cast<int>(gpio))) return -EINVAL;
+  if (should_fail("gpio_request")) return -EBUSY;
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  auto &l = c.lines[gpio];
+  if (!l.owner.empty()) return -EBUSY;
+  l.owner = (label != nullptr && *label != '\0') ? label : "?";
+  live_add("gpio", 1);
+  trace("gpio_request " + std::to_string(gpio));
+  return 0;
+}
+
+void gpio_free(unsigned gpio) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  auto &l = c.lines[gpio];
+  if (l.owner.empty()) return;
+  l.owner.clear();
+  live_add("gpio", -1);
+  trace("gpio_free " + std::to_string(gpio));
+}
+
+int gpio_direction_input(unsigned gpio) {
+  if (!gpio_is_valid(static_cast<int>(gpio))) return -EINVAL;
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  c.lines[gpio].output = false;
+  return 0;
+}
+
+int gpio_direction_output(unsigned gpio, int value) {
+  if (!gpio_is_valid(static_cast<int>(gpio))) return -EINVAL;
+  {
+    auto &c = Controller::get();
+    std::lock_guard lock(c.mu);
+    c.lines[gpio].output = true;
+  }
+  gpio_set_value(gpio, value);
+  return 0;
+}
+
+int gpio_get_value(unsigned gpio) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  return c.lines[gpio].level;
+}
+
+void gpio_set_value(unsigned gpio, int value) {
+  std::vector<std::function<void(int)>> listeners;
+  value = value ? 1 : 0;
+  {
+    auto &c = Controller::get();
+    std::lock_guard lock(c.mu);
+    auto &l = c.lines[gpio];
+    if (!l.output) return;
+    l.level = value;
+    listeners = l.listeners;
+  }
+  for (auto &f : listeners) f(value);
+}
+
+int gpio_export(unsigned, bool) { return 0; }
+void gpio_unexport(unsigned) {}
+
+int gpio_to_irq(unsigned gpio) {
+  if (!gpio_is_valid(static_cast<int>(gpio))) return -EINVAL;
+  return static_cast<int>(camd::kernel::kGpioIrqBase + gpio);
+}
+
+int jzgpio_set_func(enum gpio_port port, enum gpio_function func, unsigned long pins) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  for (int pin = 0; pin < 32; ++pin) {
+    if (pins & (1UL << pin)) c.pin_funcs[{static_cast<int>(port), pin}] = static_cast<int>(func);
+  }
+  return 0;
+}
+
+int request_threaded_irq(unsigned int irq, irq_handler_t handler, irq_handler_t thread_fn, unsigned long flags,
+                         const char *name, void *dev_id) {
+  if (should_fail("request_irq")) return -EBUSY;
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  auto &list = c.actions[irq];
+  if (!list.empty() && (!(flags & IRQF_SHARED) || !(list.front().flags & IRQF_SHARED))) return -EBUSY;
+  list.push_back({handler, thread_fn, flags, name != nullptr ? name : "", dev_id});
+  live_add("irq", 1);
+  trace("request_irq " + std::to_string(irq));
+  return 0;
+}
+
+void free_irq(unsigned int irq, void *dev_id) {
+  auto &c = Controller::get();
+  std::unique_lock lock(c.mu);
+  auto &list = c.actions[irq];
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->dev_id == dev_id) {
+      list.erase(it);
+      live_add("irq", -1);
+      trace("free_irq " + std::to_string(irq));
+      break;
+    }
+  }
+  // As synchronize_irq: a handler of this line that is running now ends first.
+  c.cv.wait(lock, [&] { return !c.busy; });
+}
+
+}  // extern "C"

@@ -1,0 +1,105 @@
+#pragma once
+// Host-only controls of the user-space kernel (platform/host/kernel): loading
+// modules, the kernel log, fault injection, live-object counts, and the hooks
+// through which board and device models (SSI controller, transceiver chip)
+// attach to the kernel's register windows, GPIO lines, interrupts, clocks and
+// DMA request lines. Driver code never includes this header.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace camd::kernel {
+
+// ---- modules -------------------------------------------------------------
+// Runs the module's init (insmod); 0 or its negative result. A module can be
+// loaded once at a time.
+int insmod(const std::string &name, int (*init)(), void (*exit)());
+// Runs the module's exit. -ENOENT when not loaded, -EBUSY while one of its
+// device nodes is open.
+int rmmod(const std::string &name);
+bool module_loaded(const std::string &name);
+
+// ---- kernel log ----------------------------------------------------------
+struct LogLine {
+  int level;         // from a leading "<n>", 4 when none
+  std::string text;  // the message without the level prefix
+};
+std::vector<LogLine> log_lines();
+// All messages (without level prefixes) concatenated.
+std::string log_text();
+void log_clear();
+
+// ---- fault injection and accounting --------------------------------------
+// The nth next call (counting from 1) of the named kernel call fails the way
+// that call fails (NULL, an error pointer or a negative errno). Names:
+// "kmalloc" (also kzalloc), "kfifo_alloc", "ioremap", "misc_register",
+// "request_irq", "gpio_request", "dma_request_channel", "dma_alloc_coherent",
+// "clk_get", "alloc_workqueue", "proc_mkdir", "proc_create_data",
+// "platform_get_resource", "platform_get_irq".
+void fail_call(const std::string &name, int nth = 1);
+void clear_failures();
+// Objects the kernel currently holds for drivers, by kind ("kmalloc",
+// "kfifo", "ioremap", "misc", "irq", "gpio", "dma_chan", "dma_coherent",
+// "clk", "workqueue", "timer", "proc"); kinds at 0 are left out.
+std::map<std::string, int> live_objects();
+// Every call of the named kernel call so far, in order, with its first
+// argument as text (used to check set-up and tear-down order).
+std::vector<std::string> call_trace();
+void call_trace_clear();
+
+// ---- register windows ----------------------------------------------------
+class RegisterWindow {
+ public:
+  virtual ~RegisterWindow() = default;
+  virtual uint32_t read32(uint32_t offset) = 0;
+  virtual void write32(uint32_t offset, uint32_t value) = 0;
+};
+// ioremap of a range inside [phys, phys + size) reaches window.
+void map_window(uint64_t phys, uint64_t size, RegisterWindow *window);
+void unmap_window(uint64_t phys);
+
+// ---- GPIO and interrupts --------------------------------------------------
+inline constexpr unsigned kGpioIrqBase = 256;  // gpio_to_irq(n) = kGpioIrqBase + n
+// Called (on the caller's thread) whenever the driver sets an output line.
+void gpio_on_output(unsigned gpio, std::function<void(int level)> listener);
+// A device model drives an input line; an edge that matches a requested
+// interrupt's trigger raises it.
+void gpio_drive(unsigned gpio, int level);
+int gpio_level(unsigned gpio);
+bool gpio_is_output(unsigned gpio);
+std::string gpio_owner(unsigned gpio);  // label of the request, "" when free
+// The SoC pin function last set for (port, pin), -1 when never set.
+int pin_function(int port, int pin);
+// Raises an interrupt line (runs its handlers on the interrupt thread).
+void raise_irq(unsigned irq);
+// Waits until the interrupt thread has run everything raised so far.
+void irq_sync();
+bool irq_requested(unsigned irq);
+
+// ---- procfs --------------------------------------------------------------
+// The output of a proc file ("/proc/vantrx/info") generated now; the file
+// under the device root is brought up to date as well. "" when no such entry.
+std::string proc_read(const std::string &camera_path);
+
+// ---- clocks --------------------------------------------------------------
+void set_clock(const std::string &name, unsigned long rate_hz);
+bool clock_enabled(const std::string &name);
+
+// ---- DMA -----------------------------------------------------------------
+// The device side of a DMA request line: what the channels of that request
+// type write to and read from.
+class DmaSlave {
+ public:
+  virtual ~DmaSlave() = default;
+  virtual bool can_write() = 0;
+  virtual void write(uint8_t byte) = 0;
+  virtual bool can_read() = 0;
+  virtual uint8_t read() = 0;
+};
+// Offers `channels` DMA channels of the request type, served by slave.
+void add_dma_slave(int request_type, DmaSlave *slave, int channels);
+void remove_dma_slave(int request_type);
+
+}  // namespace camd::kernel

@@ -1,0 +1,164 @@
+// printk and the kernel log, fault injection, live-object counts, call trace,
+// and the module loader.
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+#include "device_root.h"
+#include "host_kernel.h"
+#include "kernel_internal.h"
+
+extern "C" {
+#include <linux/kernel.h>
+}
+
+namespace camd::kernel {
+namespace {
+
+struct State {
+  std::mutex mu;
+  std::vector<LogLine> log;
+  std::map<std::string, int> fail_at;  // call -> calls left until it fails
+  std::map<std::string, int> live;
+  std::vector<std::string> trace;
+  std::map<std::string, void (*)()> modules;
+  int open_files = 0;
+};
+
+State &state() {
+  static State *s = new State;  // outlives every static destructor
+  return *s;
+}
+
+}  // namespace
+
+namespace internal {
+
+bool should_fail(const char *call) {
+  State &s = state();
+  std::lock_guard lock(s.mu);
+  auto it = s.fail_at.find(call);
+  if (it == s.fail_at.end()) return false;
+  if (--it->second > 0) return false;
+  s.fail_at.erase(it);
+  return true;
+}
+
+void live_add(const char *kind, int delta) {
+  State &s = state();
+  std::lock_guard lock(s.mu);
+  int &n = s.live[kind];
+  n += delta;
+  if (n == 0) s.live.erase(kind);
+}
+
+void trace(const std::string &entry) {
+  State &s = state();
+  std::lock_guard lock(s.mu);
+  s.trace.push_back(entry);
+}
+
+int &open_files() { return state().open_files; }
+
+}  // namespace internal
+
+std::vector<LogLine> log_lines() {
+  std::lock_guard lock(state().mu);
+  return state().log;
+}
+
+std::string log_text() {
+  std::lock_guard lock(state().mu);
+  std::string all;
+  for (const auto &l : state().log) all += l.text;
+  return all;
+}
+
+void log_clear() {
+  std::lock_guard lock(state().mu);
+  state().log.clear();
+}
+
+void fail_call(const std::string &name, int nth) {
+  std::lock_guard lock(state().mu);
+  state().fail_at[name] = nth < 1 ? 1 : nth;
+}
+
+void clear_failures() {
+  std::lock_guard lock(state().mu);
+  state().fail_at.clear();
+}
+
+std::map<std::string, int> live_objects() {
+  std::lock_guard lock(state().mu);
+  return state().live;
+}
+
+std::vector<std::string> call_trace() {
+  std::lock_guard lock(state().mu);
+  return state().trace;
+}
+
+void call_trace_clear() {
+  std::lock_guard lock(state().mu);
+  state().trace.clear();
+}
+
+int insmod(const std::string &name, int (*init)(), void (*exit)()) {
+  {
+    std::lock_guard lock(state().mu);
+    if (state().modules.count(name) != 0) return -EEXIST;
+  }
+  int rc = init();
+  if (rc != 0) return rc;
+  std::lock_guard lock(state().mu);
+  state().modules[name] = exit;
+  return 0;
+}
+
+int rmmod(const std::string &name) {
+  void (*exit)() = nullptr;
+  {
+    std::lock_guard lock(state().mu);
+    auto it = state().modules.find(name);
+    if (it == state().modules.end()) return -ENOENT;
+    if (state().open_files > 0) return -EBUSY;
+    exit = it->second;
+    state().modules.erase(it);
+  }
+  if (exit != nullptr) exit();
+  return 0;
+}
+
+bool module_loaded(const std::string &name) {
+  std::lock_guard lock(state().mu);
+  return state().modules.count(name) != 0;
+}
+
+}  // namespace camd::kernel
+
+extern "C" int printk(const char *fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n < 0) return n;
+  std::string text(buf);
+  int level = 4;
+  if (text.size() >= 3 && text[0] == '<' && text[1] >= '0' && text[1] <= '7' && text[2] == '>') {
+    level = text[1] - '0';
+    text.erase(0, 3);
+  }
+  {
+    auto &s = camd::kernel::state();
+    std::lock_guard lock(s.mu);
+    s.log.push_back({level, text});
+  }
+  if (camd::on_host()) {
+    std::ofstream out(camd::root_path("/var/log/kern.log"), std::ios::app);
+    if (out) out << '<' << level << '>' << text;
+  }
+  return static_cast<int>(text.size());
+}

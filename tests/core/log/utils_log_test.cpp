@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "log_fixture.h"
+
+namespace camd::test {
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// "2024/03/05 15:08:09.ddd": the fixture's local time with any milliseconds.
+bool is_stamp(const std::string &s) {
+  if (s.size() != 23 || s.substr(0, 20) != "2024/03/05 15:08:09.") return false;
+  return std::isdigit(s[20]) && std::isdigit(s[21]) && std::isdigit(s[22]);
+}
+
+TEST_F(LogTest, SilentBeforeInitAndAfterUninit) {
+  CaptureStdout();
+  EXPECT_EQ(LOG_E("early %d", 1), -1);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(utils_log_param_set(5, 5, 0, 0, nullptr), -1);
+
+  ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 0), 0);
+  CaptureStdout();
+  EXPECT_EQ(LOG_E("during"), 0);
+  EXPECT_NE(GetCapturedStdout(), "");
+  ASSERT_EQ(utils_log_uninit(), 0);
+
+  CaptureStdout();
+  EXPECT_EQ(LOG_E("late"), -1);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(log_text().find("late"), std::string::npos);
+}
+
+TEST_F(LogTest, FileThatCannotBeOpenedKeepsLoggerSilent) {
+  CaptureStdout();
+  EXPECT_EQ(utils_log_init("/mnt/no/such/dir/system.log", 5, 5, 1, 0), 0);
+  EXPECT_EQ(GetCapturedStdout(), "log_ctrl_create error to open file /mnt/no/such/dir/system.log\n");
+  CaptureStdout();
+  EXPECT_EQ(LOG_E("lost"), -1);
+  EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+TEST_F(LogTest, LevelWordsColoursAndLineFormat) {
+  struct Case {
+    int level;
+    const char *word;
+    const char *colour;
+  };
+  const Case cases[] = {
+      {LOG_LEVEL_TRACE, "TRACE", ""},
+      {LOG_LEVEL_DEBUG, "DEBUG", "\033[1;32m"},
+      {LOG_LEVEL_INFO, "!INFO", "\033[1;36m"},
+      {LOG_LEVEL_WARN, "!WARN", "\033[1;33m"},
+      {LOG_LEVEL_ERROR, "ERROR", "\033[1;31m"},
+      {0, "ERROR", "\033[1;31m"},
+      {-7, "ERROR", "\033[1;31m"},
+  };
+  ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 0), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    ASSERT_EQ(wall_set_ms(kNowMs), 0);
+    const size_t file_before = log_text().size();
+    CaptureStdout();
+    ASSERT_EQ(utils_log_print(c.level, "[%s][%04d]value %d of %s", "probe", 42, 7, "x"), 0);
+    const std::string console = GetCapturedStdout();
+    const std::string body = std::string(" ") + c.word + " [probe][0042]value 7 of x\n";
+
+    ASSERT_GE(console.size(), strlen(c.colour) + 23);
+    EXPECT_EQ(console.substr(0, strlen(c.colour)), c.colour);
+    const std::string after_colour = console.substr(strlen(c.colour));
+    EXPECT_TRUE(is_stamp(after_colour.substr(0, 23))) << after_colour;
+    EXPECT_EQ(after_colour.substr(23), body + "\033[m");
+
+    const std::string line = log_text().substr(file_before);
+    EXPECT_TRUE(is_stamp(line.substr(0, 23))) << line;
+    EXPECT_EQ(line.substr(23), body);
+  }
+}
+
+TEST_F(LogTest, Thresholds) {
+  struct Case {
+    int plevel, wlevel, wt, level;
+    bool console, file;
+  };
+  const Case cases[] = {
+      {1, 4, 1, LOG_LEVEL_DEBUG, false, false},  // the console threshold holds it back everywhere
+      {4, 1, 1, LOG_LEVEL_DEBUG, true, false},
+      {4, 4, 1, LOG_LEVEL_DEBUG, true, true},
+      {5, 5, 0, LOG_LEVEL_ERROR, true, false},   // file writing off
+      {0, 0, 1, 0, true, true},                  // level 0 passes thresholds of 0
+      {0, 0, 1, LOG_LEVEL_ERROR, false, false},
+      {3, 2, 1, LOG_LEVEL_WARN, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.plevel << "/" << c.wlevel << "/" << c.wt << " level " << c.level);
+    ASSERT_EQ(utils_log_init(kLog, c.plevel, c.wlevel, c.wt, 0), 0);
+    const size_t file_before = log_text().size();
+    CaptureStdout();
+    EXPECT_EQ(LOG_AT(c.level, "threshold probe"), 0);
+    EXPECT_EQ(GetCapturedStdout().find("threshold probe") != std::string::npos, c.console);
+    EXPECT_EQ(log_text().size() > file_before, c.file);
+    utils_log_uninit();
+  }
+}
+
+TEST_F(LogTest, SettingsCanBeChangedAndRead) {
+  ASSERT_EQ(utils_log_init(kLog, 1, 1, 1, 0), 0);
+  EXPECT_EQ(utils_log_param_set(4, 3, 2048, 0, nullptr), 0);
+  int p = 0, w = 0, size = 0;
+  log_upload_callback cb = reinterpret_cast<log_upload_callback>(1);
+  EXPECT_EQ(utils_log_param_get(&p, &w, &size, &cb), 0);
+  EXPECT_EQ(p, 4);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(size, 2048);
+  EXPECT_EQ(cb, nullptr);
+  EXPECT_EQ(utils_log_level_set(2, 1), 0);
+  EXPECT_EQ(utils_log_param_get(&p, &w, nullptr, nullptr), 0);
+  EXPECT_EQ(p, 2);
+  EXPECT_EQ(w, 1);
+  CaptureStdout();
+  LOG_I("held back");
+  LOG_W("let through");
+  const std::string out = GetCapturedStdout();
+  EXPECT_EQ(out.find("held back"), std::string::npos);
+  EXPECT_NE(out.find("let through"), std::string::npos);
+}
+
+TEST_F(LogTest, VeryLongLineIsCutInTheFileButEndsWithNewline) {
+  ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 100000), 0);
+  const std::string big(5000, 'b');
+  CaptureStdout();
+  LOG_E("%s", big.c_str());
+  const std::string console = GetCapturedStdout();
+  EXPECT_NE(console.find(big), std::string::npos);  // the console is not cut
+  const std::string text = log_text();
+  EXPECT_EQ(text.size(), 2047u);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace
+}  // namespace camd::test

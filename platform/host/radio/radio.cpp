@@ -28,7 +28,7 @@ Radio::~Radio() {
   worker_.join();
 }
 
-void Radio::attach(IrqSink *sink) {
+void Radio::attach(chip::ChipLines *sink) {
   std::lock_guard lk(line_mu_);
   sink_ = sink;
 }

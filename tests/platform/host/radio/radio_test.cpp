@@ -28,7 +28,7 @@ bool eventually(Pred p, std::chrono::milliseconds t = 2s) {
   return p();
 }
 
-struct Line : IrqSink {
+struct Line : chip::ChipLines {
   std::atomic<bool> active{false};
   std::atomic<int> changes{0};
   void set_interrupt(bool a) override {

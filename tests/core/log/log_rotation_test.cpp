@@ -130,21 +130,14 @@ TEST_F(LogRotationTest, CopyWithoutCallbackIsDeleted) {
   ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 1000), 0);
   CaptureStdout();
   write_lines(11);
-  // The upload thread says which copy it deletes.
-  const std::string said = "s_utils_log.cb:(nil), unlink ";
-  std::string out;
-  ASSERT_TRUE(wait_for([&] {
-    out += GetCapturedStdout();
-    CaptureStdout();
-    return out.find('\n', out.find(said)) != std::string::npos && out.find(said) != std::string::npos;
-  }));
-  GetCapturedStdout();
-  const size_t at = out.find(said) + said.size();
-  const std::string copy = out.substr(at, out.find('\n', at) - at);
-  EXPECT_EQ(copy.substr(0, root.host("/tmp/2024-03-05_15_08_").size()), root.host("/tmp/2024-03-05_15_08_"));
-  EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(copy); }));
-  EXPECT_TRUE(upload_copies(root).empty());
+  // The copy was made before write_lines returned; the upload thread says which
+  // copy it deletes, then deletes it.
   EXPECT_EQ(log_text(), "");
+  const bool gone = wait_for([&] { return upload_copies(root).empty(); });
+  const std::string out = GetCapturedStdout();
+  EXPECT_TRUE(gone);
+  const std::string said = "s_utils_log.cb:(nil), unlink " + root.host("/tmp/2024-03-05_15_08_");
+  EXPECT_NE(out.find(said), std::string::npos) << out;
 }
 
 TEST_F(LogRotationTest, FailedCopyKeepsTheFileGrowing) {

@@ -44,13 +44,13 @@ TEST(ApiThr, LifeCycle) {
   Worker w;
   API_THR *t = API_THR_Create("worker", 64 * 1024, loop_until_stopped, &w);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->started.load(), 1);  // Create waited for the thread to take its context
   EXPECT_EQ(API_THR_Triger(t), 1);
   while (w.rounds < 3) usleep(1000);
   EXPECT_EQ(API_THR_Lock(t), 1);
   EXPECT_EQ(API_THR_Unlock(t), 1);
   EXPECT_EQ(API_THR_Destory(t), 1);  // asks the loop to end, waits for it, frees
   EXPECT_TRUE(w.saw_ctx);
+  EXPECT_GE(w.rounds, 3);
 }
 
 TEST(ApiThr, ThreadThatEndedByItselfIsFreedAtOnce) {

@@ -28,7 +28,7 @@ Radio::~Radio() {
   worker_.join();
 }
 
-void Radio::attach(IrqSink *sink) {
+void Radio::attach(chip::ChipLines *sink) {
   std::lock_guard lk(line_mu_);
   sink_ = sink;
 }
@@ -331,7 +331,19 @@ void Radio::settle_reports_locked(Clock::time_point now) {
   present_report_locked();
 }
 
+void Radio::set_reporting(bool on) {
+  {
+    std::lock_guard lk(mu_);
+    reporting_ = on;
+  }
+  cv_.notify_all();
+}
+
 void Radio::present_report_locked() {
+  if (!reporting_) {
+    reports_.clear();
+    return;
+  }
   if ((status_ & (kStatusAck | kStatusNack)) != 0 || reports_.empty()) return;
   bool ack = reports_.front();
   reports_.pop_front();

@@ -8,6 +8,8 @@
 // LMAC_CONFIG3, 0x7C), register writes (status clears, mode, ids, channel, slot
 // length, the RX FIFO flush), the TX FIFO frame and the bytes of an RX FIFO frame.
 //
+// It implements chip::ChipRadio, the seam of the chip model.
+//
 // Behaviour in short (docs/air.md has the whole picture):
 // - After reset the radio is idle. The first LMAC_CONFIG4 write picks the mode
 //   (bit 3: TX mode, the camera's; else RX mode) and starts the slot clock: every
@@ -46,16 +48,10 @@
 #include "air_link.h"
 #include "air_packet.h"
 #include "air_settings.h"
+#include "chip_radio.h"
 #include "radio_regs.h"
 
 namespace camd::radio {
-
-// Receives the interrupt line's changes (true = active, the pin pulled low).
-class IrqSink {
- public:
-  virtual ~IrqSink() = default;
-  virtual void set_interrupt(bool active) = 0;
-};
 
 struct RadioStats {
   uint64_t slots = 0;
@@ -72,7 +68,7 @@ struct RadioStats {
   uint64_t beacons = 0;
 };
 
-class Radio {
+class Radio : public chip::ChipRadio {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr size_t kDefaultRxFifoPackets = 8;
@@ -86,14 +82,19 @@ class Radio {
   // The chip's end of the air (its port, peer and settings).
   air::AirLink &air() { return *link_; }
 
-  void attach(IrqSink *sink);
-  void reset(bool held);
+  // The chip's side (chip_radio.h).
+  void attach(chip::ChipLines *lines) override;
+  void reset(bool held) override;
   // nullopt: not a register of the radio.
-  std::optional<uint32_t> read_register(uint8_t reg);
-  void register_written(uint8_t reg, uint32_t value, unsigned len);
-  void tx_fifo_write(std::span<const uint8_t> bytes);
-  uint8_t rx_fifo_read();
-  void rx_fifo_read_end(size_t count);
+  std::optional<uint32_t> read_register(uint8_t reg) override;
+  void register_written(uint8_t reg, uint32_t value, unsigned len) override;
+  void tx_fifo_write(std::span<const uint8_t> bytes) override;
+  uint8_t rx_fifo_read() override;
+  void rx_fifo_read_end(size_t count) override;
+
+  // Test knob: a chip that stops reporting ACK and NACK (false) leaves the
+  // completion of sent packets to the driver's own rules.
+  void set_reporting(bool on);
 
   bool interrupt_active() const;
   RadioStats stats() const;
@@ -127,7 +128,7 @@ class Radio {
 
   std::mutex line_mu_;      // orders the line notifications
   bool line_state_ = false;
-  IrqSink *sink_ = nullptr;
+  chip::ChipLines *sink_ = nullptr;
 
   mutable std::mutex mu_;
   std::condition_variable cv_;
@@ -143,6 +144,7 @@ class Radio {
   uint32_t lmac_id_ = 0;
   uint32_t slave_id_ = 0;
   bool slot_open_ = false;
+  bool reporting_ = true;
   uint16_t slot_num_ = 0;
   Clock::time_point next_slot_{};
   uint32_t tx_seq_ = 0;

@@ -28,7 +28,7 @@ bool eventually(Pred p, std::chrono::milliseconds t = 2s) {
   return p();
 }
 
-struct Line : IrqSink {
+struct Line : chip::ChipLines {
   std::atomic<bool> active{false};
   std::atomic<int> changes{0};
   void set_interrupt(bool a) override {
@@ -149,6 +149,17 @@ TEST_F(RadioTest, LostPacketIsReportedAsNack) {
   radio.tx_fifo_write(std::vector<uint8_t>(5, 0));
   EXPECT_EQ(take_report(), std::optional<bool>(false));
   EXPECT_EQ(radio.stats().tx_bad, 1u);
+}
+
+TEST_F(RadioTest, SilentChipReportsNothing) {
+  radio.set_reporting(false);
+  radio.tx_fifo_write(frame(9, kPeerId, std::vector<uint8_t>(10), true));
+  ASSERT_TRUE(peer.wait_packet(2s));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(status() & (kStatusAck | kStatusNack));
+  radio.set_reporting(true);
+  radio.tx_fifo_write(frame(9, kPeerId, std::vector<uint8_t>(10), false));
+  EXPECT_EQ(take_report(), std::optional<bool>(true));
 }
 
 TEST_F(RadioTest, ReceivedPacketIsReadInTheReceiveLayout) {

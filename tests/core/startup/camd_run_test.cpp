@@ -1,5 +1,5 @@
-// The camd program in a fresh device root: it starts, keeps running and ends
-// on SIGTERM.
+// The camd program in a fresh device root: it starts, logs, writes its
+// settings, keeps running and ends on SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,23 +76,92 @@ class CamdProcess {
   bool reaped_ = false;
 };
 
-class CamdRun : public camd::test::RootTest {};
+class CamdRun : public camd::test::RootTest {
+ protected:
+  // Starts camd; false (after skipping the test) when no network namespace can
+  // be made here.
+  bool start(CamdProcess &camd) {
+    EXPECT_GT(camd.pid(), 0);
+    int status = 0;
+    EXPECT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
+        << root.read("/tmp/camd.out");
+    if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+      skipped_ = true;
+      return false;
+    }
+    return true;
+  }
+  bool console_has(const std::string &text) {
+    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
+  }
+  // SIGTERM reaches the system module's termination handling: it leaves the
+  // exit flag and ends the process with status 255.
+  void terminate(CamdProcess &camd) {
+    ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
+  }
+  bool skipped_ = false;
+};
+
+// One log line of the file: date, time with milliseconds, level word, then the
+// caller's function and line in brackets.
+std::regex file_line(const std::string &word, const std::string &function, const std::string &text) {
+  return std::regex("(^|\n)\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} " + word + " \\[" + function +
+                    "\\]\\[\\d{4}\\]" + text + "\n");
+}
 
 TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
   CamdProcess camd(root.host("/tmp/camd.out"));
-  ASSERT_GT(camd.pid(), 0);
-  int status = 0;
-  ASSERT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
-      << root.read("/tmp/camd.out");
-  if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  }
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   // The bring-up takes a second (two pauses); after it camd only sleeps.
+  int status = 0;
   EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
+  terminate(camd);
+}
 
-  ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
-  ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+// A fresh root: the system module sets the logger up from the defaults that it
+// writes into system.json, so the start-up lines reach the console, and the
+// file (errors only by default) gets the termination line.
+TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("!WARN [hux_ipc_sdk_init]")) << root.read("/tmp/camd.out");
+  EXPECT_NE(root.read("/tmp/camd.out").find("hux_ipc_sdk_init  end"), std::string::npos);
+  EXPECT_NE(root.read("/tmp/camd.out").find("app_version: 057  model_id: QX4410B customer_version: 801"),
+            std::string::npos);
+  const std::string json = root.read("/mnt/config/json/system.json");
+  EXPECT_EQ(root.read("/mnt/config/json/system.json.bck"), json);
+  for (const char *key : {"\"wdg\"", "\"ircut\"", "\"button\"", "\"device\"", "\"ability\"", "\"time\"",
+                          "\"uart\"", "\"ptz\"", "\"log\"", "\"tfcard\"", "\"temp\"", "\"pir\"",
+                          "\"ability_ex\"", "\"reflect_light_close_time\"", "\"tracke_reset\"", "\"max_size\"",
+                          "\"refresh_time\"", "\"reserver_default_on\"", "\"uid\"", "\"modle_type\""}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << json;
+  }
+  EXPECT_NE(json.find("\"software\":\t\"E_801.QX4410B.011.051057\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"file\":\t\"/tmp/system.log\""), std::string::npos) << json;
+  terminate(camd);
+  EXPECT_TRUE(std::regex_search(root.read("/tmp/system.log"),
+                                file_line("ERROR", "system_handle_signal", "mprogram termination abnormally! signo 15")))
+      << root.read("/tmp/system.log");
+}
+
+// With the file level of system.json's log section raised, the start-up lines
+// land in /tmp/system.log in the file's line format.
+TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
+  root.write("/mnt/config/json/system.json", R"({"log":{"enable":1,"plevel":4,"wlevel":3,"max_size":102400,)"
+                                             R"("wt":1,"file":"/tmp/system.log"}})");
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
+                       10s))
+      << root.read("/tmp/system.log");
+  EXPECT_TRUE(std::regex_search(root.read("/tmp/system.log"),
+                                file_line("!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end")))
+      << root.read("/tmp/system.log");
+  terminate(camd);
 }
 
 }  // namespace

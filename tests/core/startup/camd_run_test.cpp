@@ -1,5 +1,5 @@
-// The camd program in a fresh device root: it starts, logs, writes its
-// settings, keeps running and ends on SIGTERM.
+// The camd program in a fresh device root: it starts, logs, writes app.json,
+// system.json and their backups, keeps running and ends on SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -15,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "kinfo.h"
+#include "main_param.h"
+#include "main_param_kinfo.h"
 #include "temp_root.h"
 
 namespace {
@@ -76,6 +80,9 @@ class CamdProcess {
   bool reaped_ = false;
 };
 
+constexpr const char *kMain = "/mnt/config/json/app.json";
+constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
+
 class CamdRun : public camd::test::RootTest {
  protected:
   // Starts camd; false (after skipping the test) when no network namespace can
@@ -118,7 +125,26 @@ TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   // The bring-up takes a second (two pauses); after it camd only sleeps.
   int status = 0;
+  // app.json is written first, then its backup.
+  ASSERT_TRUE(wait_for([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
+      << root.read("/tmp/camd.out");
   EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
+
+  // Both files hold every key with its built-in default.
+  const std::string text = root.read(kMain);
+  EXPECT_EQ(root.read(kBackup), text);
+  main_param from_file{};
+  ASSERT_NE(cjson_string2object(main_param_kinfo, text.c_str(), &from_file), nullptr) << text;
+  main_param want{};
+  main_param_all_default(&want);
+  want.led = {};  // not among the keys
+  want.capset.camera_capset.shm_stream_param = {};
+  EXPECT_EQ(std::memcmp(&from_file, &want, sizeof want), 0) << text;
+  for (const char *key : {"\"capset\"", "\"venc_capset\"", "\"logo_point\"", "\"motion_capset\"",
+                          "\"log_capset\"", "\"net_tools\"", "\"nvr_ip\"", "\"masterId\"",
+                          "\"slaveId\"", "\"resolution_gear\"", "\"br_mode_gear\""}) {
+    EXPECT_NE(text.find(key), std::string::npos) << key;
+  }
   terminate(camd);
 }
 

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,11 +114,26 @@ class CamdRun : public camd::test::RootTest {
   bool skipped_ = false;
 };
 
-// One log line of the file: date, time with milliseconds, level word, then the
-// caller's function and line in brackets.
-std::regex file_line(const std::string &word, const std::string &function, const std::string &text) {
-  return std::regex("(^|\n)\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} " + word + " \\[" + function +
-                    "\\]\\[\\d{4}\\]" + text + "\n");
+// Whether text holds a log line of the file's format: date, time with
+// milliseconds, level word, the caller's function and four-digit line in
+// brackets, then the message.
+bool has_file_line(const std::string &text, const std::string &word, const std::string &function,
+                   const std::string &message) {
+  const std::string stamp = "dddd/dd/dd dd:dd:dd.ddd ";
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < stamp.size()) continue;
+    bool ok = true;
+    for (size_t i = 0; i < stamp.size() && ok; ++i)
+      ok = stamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == stamp[i];
+    const std::string head = word + " [" + function + "][";
+    std::string rest = line.substr(stamp.size());
+    if (!ok || rest.rfind(head, 0) != 0 || rest.size() < head.size() + 5) continue;
+    const std::string number = rest.substr(head.size(), 4);
+    if (number.find_first_not_of("0123456789") != std::string::npos || rest[head.size() + 4] != ']') continue;
+    if (rest.substr(head.size() + 5) == message) return true;
+  }
+  return false;
 }
 
 TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
@@ -169,8 +185,8 @@ TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
   EXPECT_NE(json.find("\"software\":\t\"E_801.QX4410B.011.051057\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"file\":\t\"/tmp/system.log\""), std::string::npos) << json;
   terminate(camd);
-  EXPECT_TRUE(std::regex_search(root.read("/tmp/system.log"),
-                                file_line("ERROR", "system_handle_signal", "mprogram termination abnormally! signo 15")))
+  EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "ERROR", "system_handle_signal",
+                            "mprogram termination abnormally! signo 15"))
       << root.read("/tmp/system.log");
 }
 
@@ -184,8 +200,7 @@ TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
   ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
                        10s))
       << root.read("/tmp/system.log");
-  EXPECT_TRUE(std::regex_search(root.read("/tmp/system.log"),
-                                file_line("!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end")))
+  EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end"))
       << root.read("/tmp/system.log");
   terminate(camd);
 }

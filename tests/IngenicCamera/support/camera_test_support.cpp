@@ -1,0 +1,45 @@
+#include "camera_test_support.h"
+
+#include "utils_log.h"
+
+namespace camd::test {
+
+namespace {
+constexpr const char *kLogFile = "/tmp/camera_test.log";
+}
+
+camera_capset default_camera_capset() {
+  camera_capset c{};
+  c.venc_capset[0] = {265, 1920, 1080, 10, 768, 30, 30, 49};
+  c.venc_capset[1] = {265, 640, 360, 15, 300, 15, 30, 49};
+  c.aenc_capset = {1, 1, 1, 1, 0, 19, 8000, 0, {}};
+  c.adec_capset = {19, 8000};
+  c.osd_capset.osd_mode = 0;
+  c.osd_capset.osd_point[0] = {20, 20, 0};
+  c.osd_capset.osd_point[1] = {10, 10, 0};
+  c.osd_capset.snap_osd_point = {8, 6, 0};
+  c.osd_capset.logo_point[0] = {1670, 1000, 0};
+  c.osd_capset.logo_point[1] = {564, 332, 0};
+  c.ai_capset = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  c.motion_capset.mode = {8, 6};
+  c.shm_stream_param.ring[0] = {786432, 45};
+  c.shm_stream_param.ring[1] = {307200, 45};
+  c.shm_stream_param.ring[2] = {20480, 60};
+  c.shm_stream_param.ring[3] = {102400, 1000};
+  return c;
+}
+
+camera_default_capset default_camera_caps() {
+  const camera_capset c = default_camera_capset();
+  camera_default_capset out{};
+  camera_handle_param_cat(&c, &out);
+  return out;
+}
+
+LogCapture::LogCapture(const TempRoot &root) : root_(root) { utils_log_init(kLogFile, 5, 5, 1, 10 << 20); }
+
+LogCapture::~LogCapture() { utils_log_uninit(); }
+
+std::string LogCapture::text() const { return root_.read(kLogFile); }
+
+}  // namespace camd::test

@@ -130,7 +130,9 @@ int ingenic_venc_param_set(ingenic_video_attr *attr, const venc_info *venc, cons
   std::memset(attr, 0, sizeof *attr);
   std::snprintf(attr->sensor.name, sizeof attr->sensor.name, "%s", isp->sensor_name);
   attr->sensor.cbus_type = static_cast<IMPSensorControlBusType>(isp->sersor_cubs_type);
-  std::snprintf(attr->sensor.i2c.type, sizeof attr->sensor.i2c.type, "%s", isp->sensor_name);
+  // The I2C device type is the sensor name too (no table name is longer).
+  const size_t type_len = strnlen(isp->sensor_name, sizeof attr->sensor.i2c.type - 1);
+  std::memcpy(attr->sensor.i2c.type, isp->sensor_name, type_len);
   attr->sensor.i2c.addr = isp->sersor_i2c_addr;
 
   for (int n = 0; n < INGENIC_VIDEO_CHANNELS; ++n) {

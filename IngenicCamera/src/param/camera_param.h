@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "camera_capset_types.h"  // TEMP
+#include "capset.h"
 #include "kinfo.h"
 
 // Loud-sound detection.

@@ -1,5 +1,8 @@
 #include "camera_test_support.h"
 
+#include <memory>
+#include <string>
+
 #include "utils_log.h"
 
 namespace camd::test {
@@ -34,6 +37,22 @@ camera_default_capset default_camera_caps() {
   camera_default_capset out{};
   camera_handle_param_cat(&c, &out);
   return out;
+}
+
+camera_param small_camera_param(const TempRoot &root, const SmallStreams &s) {
+  root.write("/proc/jz/sinfo/info", std::string("sensor :") + s.sensor + "\n");
+  const camera_default_capset caps = default_camera_caps();
+  auto p = std::make_unique<camera_param>();
+  camera_param_init(p.get(), &caps);
+  venc_chn_info *c = p->venc_info.infos;
+  c[0].type = c[1].type = s.type;
+  c[0].width = s.main_w;
+  c[0].height = s.main_h;
+  c[0].framerate = s.main_fps;
+  c[1].width = s.sub_w;
+  c[1].height = s.sub_h;
+  c[1].framerate = s.sub_fps;
+  return *p;
 }
 
 LogCapture::LogCapture(const TempRoot &root) : root_(root) { utils_log_init(kLogFile, 5, 5, 1, 10 << 20); }

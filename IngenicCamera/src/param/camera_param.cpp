@@ -1,9 +1,8 @@
-// Load chain and save of camera.json.
+// Load and save of camera.json.
 #include "camera_param.h"
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,25 +16,6 @@
 namespace {
 
 camera_default_capset g_defaults{};
-
-std::string read_text(const char *path) { return camd::param_file_read(path, CAMERA_PARAM_TEXT_MAX); }
-
-// Parses text over the record; false when it is not a JSON object.
-bool parse_over(const std::string &text, camera_param *param) {
-  return cjson_string2object(camera_param_kinfo, text.c_str(), param) != nullptr;
-}
-
-// Parses the factory default's text and saves; a broken default gives the
-// built-in defaults instead (saved as well).
-void load_factory_default(const std::string &text, camera_param *param) {
-  if (parse_over(text, param)) {
-    LOG_I("config file %s > %s ", CAMERA_PARAM_DEFAULT, CAMERA_PARAM_FILE);
-    camera_param_save(param);
-  } else {
-    LOG_E("error default json format...");
-    camera_param_all_default(param);
-  }
-}
 
 }  // namespace
 
@@ -60,7 +40,7 @@ int camera_param_save(const camera_param *param) {
   }
   char *text = cjson_object2string(camera_param_kinfo, param);
   if (text == nullptr) return 0;
-  camd::param_file_save(CAMERA_PARAM_FILE, CAMERA_PARAM_BACKUP, text);
+  camd::param_file_save(CAMERA_PARAM_FILE, CAMERA_PARAM_BACKUP, std::string(text));
   std::free(text);
   return 0;
 }
@@ -68,42 +48,16 @@ int camera_param_save(const camera_param *param) {
 int camera_param_init(camera_param *param, const camera_default_capset *caps) {
   if (param == nullptr || caps == nullptr) return -1;
   g_defaults = *caps;
-
-  // The main file: defaults first (in memory only, so the backup keeps its
-  // content until the main file has parsed), then the file over them.
-  while (is_file_exist(CAMERA_PARAM_FILE) == 0) {
-    LOG_I("config file %s exist", CAMERA_PARAM_FILE);
-    const std::string text = read_text(CAMERA_PARAM_FILE);
-    camera_param_fill_defaults(param);
-    if (parse_over(text, param)) {
-      camera_param_save(param);
-      return 0;
-    }
-    LOG_E("error json format...");
-    if (std::remove(camd::root_path(CAMERA_PARAM_FILE).c_str()) != 0) break;
-  }
-  LOG_I("config file %s not exist", CAMERA_PARAM_FILE);
-
-  if (is_file_exist(CAMERA_PARAM_BACKUP) == 0) {
-    LOG_I("config file %s exist", CAMERA_PARAM_BACKUP);
-    if (parse_over(read_text(CAMERA_PARAM_BACKUP), param)) {
-      LOG_I("config file %s > %s ", CAMERA_PARAM_BACKUP, CAMERA_PARAM_FILE);
-      camera_param_save(param);
-    } else if (is_file_exist(CAMERA_PARAM_DEFAULT) != 0) {
-      LOG_I("config file %s exist but broken, %s not exist.", CAMERA_PARAM_BACKUP, CAMERA_PARAM_DEFAULT);
-      camera_param_all_default(param);
-    } else {
-      LOG_I("config file %s exist but broken, %s exist.", CAMERA_PARAM_BACKUP, CAMERA_PARAM_DEFAULT);
-      load_factory_default(read_text(CAMERA_PARAM_DEFAULT), param);
-    }
-  } else if (is_file_exist(CAMERA_PARAM_DEFAULT) != 0) {
-    LOG_I("config file %s not exist", CAMERA_PARAM_DEFAULT);
-    camera_param_all_default(param);
-    return 0;
-  } else {
-    LOG_I("config file %s exist", CAMERA_PARAM_DEFAULT);
-    load_factory_default(read_text(CAMERA_PARAM_DEFAULT), param);
-  }
-  camera_param_save(param);
+  const camd::param_store store{
+      .log_name = "camera_param_init",
+      .main_path = CAMERA_PARAM_FILE,
+      .backup_path = CAMERA_PARAM_BACKUP,
+      .default_path = CAMERA_PARAM_DEFAULT,
+      .max_bytes = CAMERA_PARAM_TEXT_MAX,
+      .set_defaults = [param] { camera_param_fill_defaults(param); },
+      .parse = [param](const char *text) { return cjson_string2object(camera_param_kinfo, text, param) != nullptr; },
+      .save = [param] { camera_param_save(param); },
+  };
+  camd::param_file_load(store);
   return 0;
 }

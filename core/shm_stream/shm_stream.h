@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "cmtx.h"
+#include "shm_stream_param.h"
 
 // The four rings of the system.
 inline constexpr const char *SHM_STREAM_NAME_VIDEO_MAIN = "VIDEO_MAIN";
@@ -103,9 +104,6 @@ struct shm_stream {
   int kind;               // SHM_STREAM_KIND_*
   char id[32];            // the party's id, to release only a record still its own
 };
-
-// {size, slots} of the four rings (core/param).
-struct shm_stream_param;
 
 // Stores the four {size, slots} pairs for later creates. Until the first call
 // the rings get the defaults of app.json. 0; -1 for NULL.

@@ -8,17 +8,14 @@
 
 namespace {
 
-struct ring_size {
-  int32_t size;
-  int32_t slots;
-};
+using ring_size = shm_stream_size;
 
-constexpr std::array<const char *, 4> kNames = {SHM_STREAM_NAME_VIDEO_MAIN, SHM_STREAM_NAME_VIDEO_SUB,
+constexpr std::array<const char *, SHM_STREAM_RINGS> kNames = {SHM_STREAM_NAME_VIDEO_MAIN, SHM_STREAM_NAME_VIDEO_SUB,
                                                 SHM_STREAM_NAME_AUDIO_MAIN, SHM_STREAM_NAME_AUDIO_ADEC};
 
 std::mutex g_sizes_lock;
 // The defaults of app.json until the camera module hands its own.
-std::array<ring_size, 4> g_sizes = {{{786432, 45}, {307200, 45}, {20480, 60}, {102400, 1000}}};
+std::array<ring_size, SHM_STREAM_RINGS> g_sizes = {{{786432, 45}, {307200, 45}, {20480, 60}, {102400, 1000}}};
 
 int ring_of(const char *name) {
   if (name == nullptr) return -1;
@@ -46,12 +43,8 @@ shm_stream *create_standard(const char *id, const char *name, int role) {
 
 int shm_stream_param_set(const shm_stream_param *p) {
   if (p == nullptr) return -1;
-  // shm_stream_param is four {int32 size, int32 slots} in ring order.
-  std::array<ring_size, 4> sizes;
-  static_assert(sizeof(sizes) == 32);
-  std::memcpy(sizes.data(), p, sizeof(sizes));
   std::lock_guard<std::mutex> lock(g_sizes_lock);
-  g_sizes = sizes;
+  for (size_t i = 0; i < g_sizes.size(); ++i) g_sizes[i] = p->ring[i];
   return 0;
 }
 

@@ -44,6 +44,25 @@ TEST_F(RingTest, StandardRingsHaveTheirDefaultSizesAndTenUsers) {
   }
 }
 
+TEST_F(RingTest, SizesHandedByTheCameraModuleApplyToLaterCreates) {
+  shm_stream_param p{};
+  p.ring[SHM_STREAM_VIDEO_MAIN] = {10000, 5};
+  p.ring[SHM_STREAM_VIDEO_SUB] = {20000, 6};
+  p.ring[SHM_STREAM_AUDIO_MAIN] = {30000, 7};
+  p.ring[SHM_STREAM_AUDIO_ADEC] = {40000, 8};
+  EXPECT_EQ(shm_stream_param_set(nullptr), -1);
+  ASSERT_EQ(shm_stream_param_set(&p), 0);
+  const char *names[] = {"VIDEO_MAIN", "VIDEO_SUB", "AUDIO_MAIN", "AUDIO_ADEC"};
+  for (int i = 0; i < SHM_STREAM_RINGS; ++i) {
+    SCOPED_TRACE(names[i]);
+    shm_stream *r = shm_stream_read_create("nvr", names[i]);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->size, p.ring[i].size);
+    EXPECT_EQ(r->slots, p.ring[i].slots);
+    shm_stream_destory(r);
+  }
+}
+
 TEST_F(RingTest, TheSpeakerRingWriterIsAlwaysCalledAudioAdec) {
   shm_stream *w = shm_stream_write_create("intercom", "AUDIO_ADEC");
   ASSERT_NE(w, nullptr);

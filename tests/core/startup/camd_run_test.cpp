@@ -1,5 +1,5 @@
-// The camd program in a fresh device root: it starts, keeps running and ends
-// on SIGTERM.
+// The camd program in a fresh device root: it starts, writes app.json and its
+// backup, keeps running and ends on SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kinfo.h"
+#include "main_param.h"
+#include "main_param_kinfo.h"
 #include "temp_root.h"
 
 namespace {
@@ -57,13 +60,7 @@ class CamdProcess {
     }
   }
   pid_t pid() const { return pid_; }
-  // The program's own image runs (unshare has exec'ed it).
-  bool running_camd() const {
-    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-    std::string name;
-    return std::getline(comm, name) && name == "camd";
-  }
-  // Reaps the process when it has ended; its wait status in *status.
+    // Reaps the process when it has ended; its wait status in *status.
   bool ended(int *status) {
     if (reaped_) return true;
     if (waitpid(pid_, status, WNOHANG) == pid_) reaped_ = true;
@@ -75,17 +72,38 @@ class CamdProcess {
   bool reaped_ = false;
 };
 
+constexpr const char *kMain = "/mnt/config/json/app.json";
+constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
+
 class CamdRun : public camd::test::RootTest {};
 
 TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
   CamdProcess camd(root.host("/tmp/camd.out"));
   ASSERT_GT(camd.pid(), 0);
   int status = 0;
-  ASSERT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
+  // app.json is written first, then its backup.
+  ASSERT_TRUE(wait_for([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
   if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   }
+
+  // Both files hold every key with its built-in default.
+  const std::string text = root.read(kMain);
+  EXPECT_EQ(root.read(kBackup), text);
+  main_param from_file{};
+  ASSERT_NE(cjson_string2object(main_param_kinfo, text.c_str(), &from_file), nullptr) << text;
+  main_param want{};
+  main_param_all_default(&want);
+  want.led = {};  // not among the keys
+  want.capset.camera_capset.shm_stream_param = {};
+  EXPECT_EQ(std::memcmp(&from_file, &want, sizeof want), 0) << text;
+  for (const char *key : {"\"capset\"", "\"venc_capset\"", "\"logo_point\"", "\"motion_capset\"",
+                          "\"log_capset\"", "\"net_tools\"", "\"nvr_ip\"", "\"masterId\"",
+                          "\"slaveId\"", "\"resolution_gear\"", "\"br_mode_gear\""}) {
+    EXPECT_NE(text.find(key), std::string::npos) << key;
+  }
+
   // The bring-up takes a second (two pauses); after it camd only sleeps.
   EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
 

@@ -121,16 +121,19 @@ TEST_F(ChipModelTest, BanksThroughTheirPorts) {
 }
 
 TEST_F(ChipModelTest, RfAndPmuReadsNeedTheirSettleTime) {
+  // A slow chip, so that "too soon" does not depend on the machine's speed.
+  chip.set_settle_times(std::chrono::milliseconds(400), std::chrono::milliseconds(100));
   chip.set_bank(Bank::kRf, 0x11, 0x5A);
   chip.set_bank(Bank::kPmu, 0x07, 0x3C);
   frame(chip, {0x23, 0x11});
-  EXPECT_EQ(frame(chip, {0xA4, 0})[1], 0);  // too soon
-  std::this_thread::sleep_for(std::chrono::microseconds(30));
-  EXPECT_EQ(frame(chip, {0xA4, 0})[1], 0x5A);
   frame(chip, {0x32, 0x07});
+  EXPECT_EQ(frame(chip, {0xA4, 0})[1], 0);  // too soon
   EXPECT_EQ(frame(chip, {0xB3, 0})[1], 0);
-  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  EXPECT_EQ(frame(chip, {0xA4, 0})[1], 0);
   EXPECT_EQ(frame(chip, {0xB3, 0})[1], 0x3C);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(frame(chip, {0xA4, 0})[1], 0x5A);
 }
 
 TEST_F(ChipModelTest, FifoFramesGoToTheRadio) {

@@ -5,11 +5,14 @@
 # stand-ins that are built programs). Safe to run again on the same root.
 set -euo pipefail
 root=${1:?usage: populate.sh ROOT}
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$root"
+case $0 in */*) here=${0%/*} ;; *) here=. ;; esac
+here=$(cd "$here" && pwd)
+# One mkdir for all: every process started here is paid by every test.
+dirs=()
 for d in mnt/config/json mnt/log mnt/npc mnt/upgrade tmp dev proc etc opt/ipnc sys/class/gpio var/lib/hostclock; do
-  mkdir -p "$root/$d"
+  [ -d "$root/$d" ] || dirs+=("$root/$d")
 done
+[ ${#dirs[@]} -eq 0 ] || mkdir -p "${dirs[@]}"
 if [ -d "$here/files" ]; then
   cp -rn "$here/files/." "$root/" 2>/dev/null || true
 fi

@@ -84,13 +84,20 @@ TEST_F(StandinsTest, EraseEmptiesTheStagingFileSystem) {
 TEST_F(StandinsTest, MountPointFilesHideUnderAMount) {
   root.write("/dev/mmcblk0p1", "");
   root.write("/mnt/sd/own.txt", "own");
+  root.write("/mnt/sd/.hidden", "own too");
   EXPECT_EQ(run("mount -t auto /dev/mmcblk0p1 /mnt/sd"), 0);
   EXPECT_TRUE(mounted("/dev/mmcblk0p1 /mnt/sd vfat rw,relatime 0 0"));
   EXPECT_FALSE(root.exists("/mnt/sd/own.txt"));
+  EXPECT_FALSE(root.exists("/mnt/sd/.hidden"));
   root.write("/mnt/sd/card.txt", "card");
+  root.write("/mnt/sd/.card", "card too");
   EXPECT_EQ(run("umount -l /mnt/sd"), 0);
   EXPECT_EQ(root.read("/mnt/sd/own.txt"), "own");
+  EXPECT_EQ(root.read("/mnt/sd/.hidden"), "own too");
   EXPECT_FALSE(root.exists("/mnt/sd/card.txt"));
+  EXPECT_FALSE(root.exists("/mnt/sd/.card"));
+  EXPECT_EQ(run("mount /dev/mmcblk0p1 /mnt/sd"), 0);
+  EXPECT_EQ(root.read("/mnt/sd/.card"), "card too");
 }
 
 TEST_F(StandinsTest, MountFailuresAsOnTheBoard) {

@@ -1,0 +1,10 @@
+#pragma once
+// PIR (passive infrared) watcher of the system module.
+
+// Clear the thread and flags; 0.
+int pir_handle_init();
+int pir_handle_uninit();
+// Starts the watcher thread; 0.
+int pir_handle_start();
+// Stops and joins the thread; 0.
+int pir_handle_stop();

@@ -30,6 +30,9 @@ TEST_F(VantrxTest, ProbeOffersFourNodesAndInfoAndPulsesTheChipOutOfReset) {
   EXPECT_EQ(kernel::pin_function(1, 30), 5);
   EXPECT_EQ(kernel::pin_function(1, 22), 5);
   EXPECT_EQ(kernel::pin_function(1, 20), 6);
+  // The statistics timer runs; the workqueue exists.
+  EXPECT_EQ(kernel::live_objects()["timer"], 1);
+  EXPECT_EQ(kernel::live_objects()["workqueue"], 1);
   EXPECT_TRUE(kernel::clock_enabled("cgu_ssi"));
   EXPECT_TRUE(kernel::clock_enabled("ssi1"));
   std::string log = kernel::log_text();

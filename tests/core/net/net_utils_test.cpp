@@ -22,12 +22,14 @@ std::string text(uint32_t addr) {
   return buf;
 }
 
-TEST(NetUtils, LoopbackAddressAndNetmask) {
+class NetUtils : public RootTest {};
+
+TEST_F(NetUtils, LoopbackAddressAndNetmask) {
   EXPECT_EQ(text(net_get_ip("lo")), "127.0.0.1");
   EXPECT_EQ(text(net_get_netmask("lo")), "255.0.0.0");
 }
 
-TEST(NetUtils, AMissingInterfaceAnswersNotAvailable) {
+TEST_F(NetUtils, AMissingInterfaceAnswersNotAvailable) {
   struct Case {
     uint32_t (*query)(const char *);
     const char *line;
@@ -48,7 +50,7 @@ TEST(NetUtils, AMissingInterfaceAnswersNotAvailable) {
   }
 }
 
-TEST(NetUtils, LoopbackTextIsItsIpv4Address) {
+TEST_F(NetUtils, LoopbackTextIsItsIpv4Address) {
   char out[NET_ADDR_TEXT_LEN] = "stale";
   EXPECT_EQ(net_get_ipv6("lo", out, 0), AF_INET);
   EXPECT_STREQ(out, "127.0.0.1");

@@ -33,10 +33,14 @@ inline constexpr uint8_t kRegConfig4 = 0x36;
 inline constexpr uint8_t kConfig4TxMode = 0x08;
 
 struct LinkOptions {
-  // Reports of sent packets must come well within the three slots after which
-  // the driver completes a silent packet itself, also on a loaded machine.
-  uint32_t slot_us = 5000;
-  uint32_t ack_timeout_us = 9000;
+  // A sent packet's report (its ACK, or the NACK at the end of the chip's ACK
+  // window) must reach the driver before the driver completes the packet
+  // itself: after three slots without any report, or when a packet goes out
+  // while two others still wait. A report that comes later is taken for the
+  // next waiting packet. The ACK window and the margins behind it hold the
+  // round trips and thread delays of a loaded machine under sanitizers.
+  uint32_t slot_us = 25000;
+  uint32_t ack_timeout_us = 30000;
   air::AirSettings chip_air;  // the chip's transmitter
   air::AirSettings peer_air;  // the peer's transmitter
   bool tx_mode = true;        // the camera's mode

@@ -33,9 +33,12 @@ Bytes make_body(uint8_t dir, int chan, int n, std::mt19937 &rng) {
 
 class SoakTest : public LinkTest {
  protected:
+  // A packet goes out in every slot here, so a report must reach the driver
+  // within two slots (see LinkOptions): short ACK windows, slots long enough
+  // to leave room for the thread delays of a loaded machine.
   LinkOptions options() const override {
     LinkOptions o;
-    o.slot_us = 2500;
+    o.slot_us = 10000;
     o.ack_timeout_us = 4000;
     o.chip_air.loss = 0.05;
     o.chip_air.bit_error = 0.02;
@@ -115,8 +118,19 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
 
   for (auto &t : senders) t.join();
   peer_sender.join();
-  // Let the last packets drain, then stop the receivers and the listener.
-  std::this_thread::sleep_for(100ms);
+  // Let the last packets drain: until everything acknowledged either way has
+  // been collected (a busy machine may hold the receivers back for a while),
+  // then stop the receivers and the listener.
+  auto drained = [&] {
+    std::lock_guard lk(mu);
+    for (const Bytes &b : camera_acked)
+      if (!peer_heard.count(b)) return false;
+    for (auto &[seq, body] : peer_sent)
+      if (!camera_got.count(body) && peer_->wait_acked(seq, 0ms)) return false;
+    return true;
+  };
+  for (auto end = std::chrono::steady_clock::now() + 10s; !drained() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(20ms);
   stop_rx = true;
   stop_peer = true;
   for (auto &t : others) t.join();

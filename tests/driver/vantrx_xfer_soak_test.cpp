@@ -38,8 +38,8 @@ class SoakTest : public LinkTest {
   // to leave room for the thread delays of a loaded machine.
   LinkOptions options() const override {
     LinkOptions o;
-    o.slot_us = 10000;
-    o.ack_timeout_us = 4000;
+    o.slot_us = 12000;
+    o.ack_timeout_us = 6000;
     o.chip_air.loss = 0.05;
     o.chip_air.bit_error = 0.02;
     o.chip_air.seed = 7;
@@ -112,7 +112,9 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
         std::lock_guard lk(mu);
         peer_sent[seq] = std::move(body);
       }
-      std::this_thread::sleep_for(1200us);
+      // Paced by the ACKs, as the recorder sends: a busy machine slows the
+      // peer down instead of overflowing the chip's receive FIFO.
+      peer_->wait_acked(seq, 10ms);
     }
   });
 

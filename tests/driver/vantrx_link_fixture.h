@@ -53,13 +53,18 @@ class LinkTest : public test::RootTest {
  protected:
   virtual LinkOptions options() const { return {}; }
 
+  // The chip's radio half (a test may bring its own variant).
+  virtual std::unique_ptr<radio::Radio> make_radio(const air::AirConfig &c) {
+    return std::make_unique<radio::Radio>(c);
+  }
+
   void SetUp() override {
     LinkOptions o = options();
     air::AirConfig c;
     c.air = o.chip_air;
     c.slot_us = o.slot_us;
     c.ack_timeout_us = o.ack_timeout_us;
-    radio_ = std::make_unique<radio::Radio>(c);
+    radio_ = make_radio(c);
     board_ = std::make_unique<chip::ChipBoard>(radio_.get());
     peer_ = std::make_unique<air::AirPeer>(kPeerId, o.peer_air);
     radio_->air().set_peer(peer_->port());

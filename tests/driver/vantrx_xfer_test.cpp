@@ -365,6 +365,49 @@ TEST_F(LinkTest, MalformedDatagramsAreIgnored) {
   EXPECT_EQ(receive(main_, VANTRX_IOC_RX_MGMT, 20).rc, -ETIME);
 }
 
+// A radio that, once armed, shows the receive bit with nothing in its FIFO: the
+// driver then reads a head without payload.
+class PhantomRadio : public radio::Radio {
+ public:
+  using Radio::Radio;
+  std::atomic<bool> armed{false};
+  std::optional<uint32_t> read_register(uint8_t reg) override {
+    auto v = Radio::read_register(reg);
+    if (reg == 0x02 && v && armed.exchange(false)) return *v | 0x08;
+    return v;
+  }
+};
+
+class ReceiveFaultTest : public LinkTest {
+ protected:
+  std::unique_ptr<radio::Radio> make_radio(const air::AirConfig &c) override {
+    auto r = std::make_unique<PhantomRadio>(c);
+    phantom_ = r.get();
+    return r;
+  }
+  PhantomRadio *phantom_ = nullptr;
+};
+
+TEST_F(ReceiveFaultTest, HeadWithoutPayloadFailsManagementReceivesUntilReset) {
+  phantom_->armed = true;
+  struct pollfd p = {main_, POLLIN, 0};
+  ASSERT_EQ(devnode_poll(&p, 1, 2000), 1);  // the fault wakes management readers
+  for (int i = 0; i < 2; ++i) {
+    RxResult r = receive(main_, VANTRX_IOC_RX_MGMT, 10);
+    EXPECT_EQ(r.rc, -EIO);
+  }
+  p.revents = 0;
+  EXPECT_EQ(devnode_poll(&p, 1, 0), 0);  // the count was reset
+  // Other channels still work.
+  auto body = pattern(12, 3);
+  peer_->send_packet(9, kChipId, body);
+  EXPECT_EQ(receive(main_, VANTRX_IOC_RX_VIDEO, 1000).body(), body);
+  // A reset clears the fault.
+  ASSERT_EQ(control(main_, VANTRX_IOC_RESET_RF), 0);
+  EXPECT_EQ(receive(main_, VANTRX_IOC_RX_MGMT, 10).rc, -ETIME);
+  EXPECT_TRUE(idle()) << info();
+}
+
 // ---- stop, hold, resume ------------------------------------------------------------------
 
 TEST_F(LinkTest, HoldKeepsNewTransmitsWaitingUntilResume) {

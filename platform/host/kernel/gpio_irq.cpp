@@ -103,6 +103,12 @@ void gpio_on_output(unsigned gpio, std::function<void(int level)> listener) {
   c.lines[gpio].listeners.push_back(std::move(listener));
 }
 
+void gpio_remove_listeners(unsigned gpio) {
+  auto &c = Controller::get();
+  std::lock_guard lock(c.mu);
+  c.lines[gpio].listeners.clear();
+}
+
 void gpio_drive(unsigned gpio, int level) {
   auto &c = Controller::get();
   std::lock_guard lock(c.mu);

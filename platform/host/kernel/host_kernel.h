@@ -40,12 +40,21 @@ void log_clear();
 // "platform_get_resource", "platform_get_irq".
 void fail_call(const std::string &name, int nth = 1);
 void clear_failures();
+// Runs fn (on the caller's thread, before the call does anything) each time
+// the named kernel call is made; the names are those of fail_call. Lets a
+// test act at a given point of a driver's set-up. Cleared by clear_failures.
+void on_call(const std::string &name, std::function<void()> fn);
 // Objects the kernel currently holds for drivers, by kind ("kmalloc",
 // "kfifo", "ioremap", "misc", "irq", "gpio", "dma_chan", "dma_coherent",
 // "clk", "workqueue", "timer", "proc"); kinds at 0 are left out.
 std::map<std::string, int> live_objects();
-// Every call of the named kernel call so far, in order, with its first
-// argument as text (used to check set-up and tear-down order).
+// Every call of the tracked kernel calls so far, in order, with its first
+// argument as text (used to check set-up and tear-down order): platform
+// registration, ioremap/iounmap, clk_get/clk_put, misc_register/deregister,
+// gpio_request/gpio_free, request_irq/free_irq, dma_request_channel/
+// dma_release_channel, dma_alloc_coherent/dma_free_coherent (size),
+// kfifo_alloc/kfifo_free (rounded size), alloc_workqueue/destroy_workqueue,
+// proc_mkdir/proc_create_data/remove_proc_entry.
 std::vector<std::string> call_trace();
 void call_trace_clear();
 
@@ -64,6 +73,8 @@ void unmap_window(uint64_t phys);
 inline constexpr unsigned kGpioIrqBase = 256;  // gpio_to_irq(n) = kGpioIrqBase + n
 // Called (on the caller's thread) whenever the driver sets an output line.
 void gpio_on_output(unsigned gpio, std::function<void(int level)> listener);
+// Drops every listener of the line (a board model going away).
+void gpio_remove_listeners(unsigned gpio);
 // A device model drives an input line; an edge that matches a requested
 // interrupt's trigger raises it.
 void gpio_drive(unsigned gpio, int level);

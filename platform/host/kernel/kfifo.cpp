@@ -1,5 +1,6 @@
 // Byte FIFOs.
 #include <cstring>
+#include <string>
 
 #include "kernel_internal.h"
 
@@ -10,6 +11,7 @@ extern "C" {
 
 using camd::kernel::internal::live_add;
 using camd::kernel::internal::should_fail;
+using camd::kernel::internal::trace;
 
 extern "C" {
 
@@ -25,11 +27,13 @@ int host_kfifo_alloc(struct kfifo *fifo, unsigned int size, gfp_t gfp) {
   if (fifo->data == nullptr) return -ENOMEM;
   fifo->mask = cap - 1;
   live_add("kfifo", 1);
+  trace("kfifo_alloc " + std::to_string(cap));
   return 0;
 }
 
 void host_kfifo_free(struct kfifo *fifo) {
   if (fifo->data == nullptr) return;
+  trace("kfifo_free " + std::to_string(fifo->mask + 1));
   kfree(fifo->data);
   live_add("kfifo", -1);
   fifo->data = nullptr;

@@ -20,6 +20,7 @@ struct State {
   std::mutex mu;
   std::vector<LogLine> log;
   std::map<std::string, int> fail_at;  // call -> calls left until it fails
+  std::map<std::string, std::function<void()>> hooks;  // call -> run on each call
   std::map<std::string, int> live;
   std::vector<std::string> trace;
   std::map<std::string, void (*)()> modules;
@@ -37,6 +38,13 @@ namespace internal {
 
 bool should_fail(const char *call) {
   State &s = state();
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(s.mu);
+    auto h = s.hooks.find(call);
+    if (h != s.hooks.end()) hook = h->second;
+  }
+  if (hook) hook();
   std::lock_guard lock(s.mu);
   auto it = s.fail_at.find(call);
   if (it == s.fail_at.end()) return false;
@@ -88,6 +96,12 @@ void fail_call(const std::string &name, int nth) {
 void clear_failures() {
   std::lock_guard lock(state().mu);
   state().fail_at.clear();
+  state().hooks.clear();
+}
+
+void on_call(const std::string &name, std::function<void()> fn) {
+  std::lock_guard lock(state().mu);
+  state().hooks[name] = std::move(fn);
 }
 
 std::map<std::string, int> live_objects() {

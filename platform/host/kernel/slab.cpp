@@ -1,6 +1,7 @@
 // kmalloc / kzalloc / kfree and coherent DMA memory.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kernel_internal.h"
 
@@ -11,6 +12,7 @@ extern "C" {
 
 using camd::kernel::internal::live_add;
 using camd::kernel::internal::should_fail;
+using camd::kernel::internal::trace;
 
 extern "C" {
 
@@ -39,11 +41,13 @@ void *dma_alloc_coherent(struct device *, size_t size, dma_addr_t *handle, gfp_t
   std::memset(p, 0, rounded);
   *handle = reinterpret_cast<uintptr_t>(p);
   live_add("dma_coherent", 1);
+  trace("dma_alloc_coherent " + std::to_string(size));
   return p;
 }
 
-void dma_free_coherent(struct device *, size_t, void *cpu_addr, dma_addr_t) {
+void dma_free_coherent(struct device *, size_t size, void *cpu_addr, dma_addr_t) {
   if (cpu_addr == nullptr) return;
+  trace("dma_free_coherent " + std::to_string(size));
   live_add("dma_coherent", -1);
   std::free(cpu_addr);
 }

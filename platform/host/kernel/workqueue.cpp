@@ -15,6 +15,7 @@ extern "C" {
 
 using camd::kernel::internal::live_add;
 using camd::kernel::internal::should_fail;
+using camd::kernel::internal::trace;
 
 struct workqueue_struct {
   std::string name;
@@ -54,6 +55,7 @@ struct workqueue_struct *alloc_workqueue(const char *name, unsigned int, int) {
   wq->name = name != nullptr ? name : "";
   wq->thread = std::thread([wq] { wq->loop(); });
   live_add("workqueue", 1);
+  trace("alloc_workqueue " + wq->name);
   return wq;
 }
 
@@ -86,6 +88,7 @@ void destroy_workqueue(struct workqueue_struct *wq) {
   }
   wq->thread.join();
   live_add("workqueue", -1);
+  trace("destroy_workqueue " + wq->name);
   delete wq;
 }
 

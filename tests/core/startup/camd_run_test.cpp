@@ -1,5 +1,5 @@
-// The camd program in a fresh device root: it starts, writes app.json and its
-// backup, keeps running and ends on SIGTERM.
+// The camd program in a fresh device root: it starts, logs, writes app.json,
+// system.json and their backups, keeps running and ends on SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +63,13 @@ class CamdProcess {
     }
   }
   pid_t pid() const { return pid_; }
-    // Reaps the process when it has ended; its wait status in *status.
+  // The program's own image runs (unshare has exec'ed it).
+  bool running_camd() const {
+    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "camd";
+  }
+  // Reaps the process when it has ended; its wait status in *status.
   bool ended(int *status) {
     if (reaped_) return true;
     if (waitpid(pid_, status, WNOHANG) == pid_) reaped_ = true;
@@ -75,18 +84,67 @@ class CamdProcess {
 constexpr const char *kMain = "/mnt/config/json/app.json";
 constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
 
-class CamdRun : public camd::test::RootTest {};
+class CamdRun : public camd::test::RootTest {
+ protected:
+  // Starts camd; false (after skipping the test) when no network namespace can
+  // be made here.
+  bool start(CamdProcess &camd) {
+    EXPECT_GT(camd.pid(), 0);
+    int status = 0;
+    EXPECT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
+        << root.read("/tmp/camd.out");
+    if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+      skipped_ = true;
+      return false;
+    }
+    return true;
+  }
+  bool console_has(const std::string &text) {
+    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
+  }
+  // SIGTERM reaches the system module's termination handling: it leaves the
+  // exit flag and ends the process with status 255.
+  void terminate(CamdProcess &camd) {
+    ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
+  }
+  bool skipped_ = false;
+};
+
+// Whether text holds a log line of the file's format: date, time with
+// milliseconds, level word, the caller's function and four-digit line in
+// brackets, then the message.
+bool has_file_line(const std::string &text, const std::string &word, const std::string &function,
+                   const std::string &message) {
+  const std::string stamp = "dddd/dd/dd dd:dd:dd.ddd ";
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < stamp.size()) continue;
+    bool ok = true;
+    for (size_t i = 0; i < stamp.size() && ok; ++i)
+      ok = stamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == stamp[i];
+    const std::string head = word + " [" + function + "][";
+    std::string rest = line.substr(stamp.size());
+    if (!ok || rest.rfind(head, 0) != 0 || rest.size() < head.size() + 5) continue;
+    const std::string number = rest.substr(head.size(), 4);
+    if (number.find_first_not_of("0123456789") != std::string::npos || rest[head.size() + 4] != ']') continue;
+    if (rest.substr(head.size() + 5) == message) return true;
+  }
+  return false;
+}
 
 TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
   CamdProcess camd(root.host("/tmp/camd.out"));
-  ASSERT_GT(camd.pid(), 0);
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  // The bring-up takes a second (two pauses); after it camd only sleeps.
   int status = 0;
   // app.json is written first, then its backup.
   ASSERT_TRUE(wait_for([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
-  if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  }
+  EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
 
   // Both files hold every key with its built-in default.
   const std::string text = root.read(kMain);
@@ -103,13 +161,48 @@ TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
                           "\"slaveId\"", "\"resolution_gear\"", "\"br_mode_gear\""}) {
     EXPECT_NE(text.find(key), std::string::npos) << key;
   }
+  terminate(camd);
+}
 
-  // The bring-up takes a second (two pauses); after it camd only sleeps.
-  EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
+// A fresh root: the system module sets the logger up from the defaults that it
+// writes into system.json, so the start-up lines reach the console, and the
+// file (errors only by default) gets the termination line.
+TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("!WARN [hux_ipc_sdk_init]")) << root.read("/tmp/camd.out");
+  EXPECT_NE(root.read("/tmp/camd.out").find("hux_ipc_sdk_init  end"), std::string::npos);
+  EXPECT_NE(root.read("/tmp/camd.out").find("app_version: 057  model_id: QX4410B customer_version: 801"),
+            std::string::npos);
+  const std::string json = root.read("/mnt/config/json/system.json");
+  EXPECT_EQ(root.read("/mnt/config/json/system.json.bck"), json);
+  for (const char *key : {"\"wdg\"", "\"ircut\"", "\"button\"", "\"device\"", "\"ability\"", "\"time\"",
+                          "\"uart\"", "\"ptz\"", "\"log\"", "\"tfcard\"", "\"temp\"", "\"pir\"",
+                          "\"ability_ex\"", "\"reflect_light_close_time\"", "\"tracke_reset\"", "\"max_size\"",
+                          "\"refresh_time\"", "\"reserver_default_on\"", "\"uid\"", "\"modle_type\""}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << json;
+  }
+  EXPECT_NE(json.find("\"software\":\t\"E_801.QX4410B.011.051057\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"file\":\t\"/tmp/system.log\""), std::string::npos) << json;
+  terminate(camd);
+  EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "ERROR", "system_handle_signal",
+                            "mprogram termination abnormally! signo 15"))
+      << root.read("/tmp/system.log");
+}
 
-  ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
-  ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+// With the file level of system.json's log section raised, the start-up lines
+// land in /tmp/system.log in the file's line format.
+TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
+  root.write("/mnt/config/json/system.json", R"({"log":{"enable":1,"plevel":4,"wlevel":3,"max_size":102400,)"
+                                             R"("wt":1,"file":"/tmp/system.log"}})");
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
+                       10s))
+      << root.read("/tmp/system.log");
+  EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end"))
+      << root.read("/tmp/system.log");
+  terminate(camd);
 }
 
 }  // namespace

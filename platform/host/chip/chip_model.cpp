@@ -1,0 +1,249 @@
+// Frame decoding, register file and indirect banks of the transceiver chip.
+#include "chip_model.h"
+
+namespace camd::chip {
+
+ChipModel::ChipModel() : radio_(&null_radio_) { radio_->attach(this); }
+
+ChipModel::~ChipModel() = default;
+
+void ChipModel::set_radio(ChipRadio *radio) {
+  std::lock_guard lock(mu_);
+  radio_ = radio != nullptr ? radio : &null_radio_;
+  radio_->attach(this);
+}
+
+void ChipModel::select(bool selected) {
+  std::lock_guard lock(mu_);
+  if (selected == selected_) return;
+  selected_ = selected;
+  if (selected) {
+    cur_ = SpiFrame{};
+    cur_.start = Clock::now();
+    kind_ = Kind::kNone;
+    pos_ = 0;
+  } else if (!held_) {
+    cur_.end = Clock::now();
+    finish_frame_locked();
+  }
+}
+
+uint8_t ChipModel::exchange(uint8_t mosi) {
+  std::lock_guard lock(mu_);
+  if (!selected_ || held_) return 0;
+  uint8_t miso = 0;
+  if (pos_ == 0) {
+    begin_command_locked(mosi);
+  } else {
+    switch (kind_) {
+      case Kind::kRegRead:
+        miso = pos_ <= 4 ? static_cast<uint8_t>(latched_ >> (8 * (pos_ - 1))) : 0;
+        break;
+      case Kind::kRxFifo:
+        miso = radio_->rx_fifo_read();
+        break;
+      case Kind::kTestRead:
+        miso = pos_ - 1 < test_data_.size() ? test_data_[pos_ - 1] : 0;
+        break;
+      default:
+        break;
+    }
+  }
+  cur_.mosi.push_back(mosi);
+  cur_.miso.push_back(miso);
+  pos_++;
+  return miso;
+}
+
+void ChipModel::begin_command_locked(uint8_t cmd) {
+  reg_ = cmd & 0x7F;
+  bool read = (cmd & 0x80) != 0;
+  if (read) {
+    if (reg_ == kRxFifoPort) {
+      kind_ = Kind::kRxFifo;
+    } else if (reg_ == kTestPort) {
+      kind_ = Kind::kTestRead;
+    } else {
+      kind_ = Kind::kRegRead;
+      latched_ = read_value_locked(reg_);
+    }
+  } else {
+    kind_ = reg_ == kTxFifoPort ? Kind::kTxFifo : reg_ == kTestPort ? Kind::kTestWrite : Kind::kRegWrite;
+  }
+}
+
+uint32_t ChipModel::read_value_locked(uint8_t reg) {
+  if (auto v = radio_->read_register(reg)) return *v;
+  auto now = Clock::now();
+  switch (reg) {
+    case kBasebandData:
+      return bank_map(Bank::kBaseband)[static_cast<uint8_t>(regs_[kBasebandReadAddr])];
+    case kRfData:
+      if (now - rf_addr_time_ < kRfSettle) return 0;
+      return bank_map(Bank::kRf)[static_cast<uint8_t>(regs_[kRfReadAddr])];
+    case kPmuData:
+      if (now - pmu_addr_time_ < kPmuSettle) return 0;
+      return bank_map(Bank::kPmu)[static_cast<uint8_t>(regs_[kPmuAddr])];
+    default:
+      return regs_[reg & 0x7F];
+  }
+}
+
+void ChipModel::finish_frame_locked() {
+  std::vector<uint8_t> body;
+  if (cur_.mosi.size() > 1) body.assign(cur_.mosi.begin() + 1, cur_.mosi.end());
+  switch (kind_) {
+    case Kind::kRegWrite:
+      if (!body.empty()) {
+        unsigned len = static_cast<unsigned>(body.size() < 4 ? body.size() : 4);
+        uint32_t value = 0;
+        for (unsigned i = 0; i < len; ++i) value |= static_cast<uint32_t>(body[i]) << (8 * i);
+        store_locked(reg_, value, len);
+      }
+      break;
+    case Kind::kTxFifo:
+      radio_->tx_fifo_write(body);
+      break;
+    case Kind::kRxFifo:
+      radio_->rx_fifo_read_end(body.size());
+      break;
+    case Kind::kTestWrite:
+      test_data_ = body;
+      break;
+    default:
+      break;
+  }
+  kind_ = Kind::kNone;
+  if (!cur_.mosi.empty()) {
+    if (log_.size() >= kFrameLogLimit) log_.erase(log_.begin());
+    log_.push_back(std::move(cur_));
+  }
+  cur_ = SpiFrame{};
+}
+
+void ChipModel::store_locked(uint8_t reg, uint32_t value, unsigned len) {
+  uint32_t mask = len >= 4 ? 0xFFFFFFFFu : ((1u << (8 * len)) - 1);
+  regs_[reg] = (regs_[reg] & ~mask) | (value & mask);
+  auto now = Clock::now();
+  switch (reg) {
+    case kBasebandData: {
+      uint8_t addr = static_cast<uint8_t>(regs_[kBasebandWriteAddr]);
+      bank_map(Bank::kBaseband)[addr] = value;
+      radio_->bank_written(Bank::kBaseband, addr, value);
+      break;
+    }
+    case kRfData: {
+      uint8_t addr = static_cast<uint8_t>(regs_[kRfWriteAddr]);
+      bank_map(Bank::kRf)[addr] = value;
+      radio_->bank_written(Bank::kRf, addr, value);
+      break;
+    }
+    case kPmuData: {
+      uint8_t addr = static_cast<uint8_t>(regs_[kPmuAddr]);
+      bank_map(Bank::kPmu)[addr] = value;
+      radio_->bank_written(Bank::kPmu, addr, value);
+      break;
+    }
+    case kRfReadAddr:
+      rf_addr_time_ = now;
+      break;
+    case kPmuAddr:
+      pmu_addr_time_ = now;
+      break;
+    default:
+      break;
+  }
+  radio_->register_written(reg, value, len);
+}
+
+void ChipModel::set_reset(bool held) {
+  std::lock_guard lock(mu_);
+  if (held == held_) return;
+  held_ = held;
+  if (held) {
+    for (auto &r : regs_) r = 0;
+    for (auto &b : banks_) b.clear();
+    test_data_.clear();
+    cur_ = SpiFrame{};
+    kind_ = Kind::kNone;
+    pos_ = 0;
+  } else {
+    resets_++;
+    if (selected_) {  // a frame starts only with the next select
+      cur_ = SpiFrame{};
+      cur_.start = Clock::now();
+    }
+  }
+  radio_->reset(held);
+}
+
+void ChipModel::on_interrupt(std::function<void(bool)> sink) {
+  std::lock_guard lock(line_mu_);
+  sink_ = std::move(sink);
+  if (sink_) sink_(line_active_);
+}
+
+void ChipModel::set_interrupt(bool active) {
+  std::lock_guard lock(line_mu_);
+  line_active_ = active;
+  if (sink_) sink_(active);
+}
+
+bool ChipModel::interrupt_active() const {
+  std::lock_guard lock(line_mu_);
+  return line_active_;
+}
+
+uint32_t ChipModel::reg(uint8_t reg) const {
+  std::lock_guard lock(mu_);
+  return regs_[reg & 0x7F];
+}
+
+void ChipModel::set_reg(uint8_t reg, uint32_t value) {
+  std::lock_guard lock(mu_);
+  regs_[reg & 0x7F] = value;
+}
+
+uint32_t ChipModel::bank(Bank bank, uint8_t addr) const {
+  std::lock_guard lock(mu_);
+  const auto &m = bank_map(bank);
+  auto it = m.find(addr);
+  return it == m.end() ? 0 : it->second;
+}
+
+void ChipModel::set_bank(Bank bank, uint8_t addr, uint32_t value) {
+  std::lock_guard lock(mu_);
+  bank_map(bank)[addr] = value;
+}
+
+bool ChipModel::held() const {
+  std::lock_guard lock(mu_);
+  return held_;
+}
+
+int ChipModel::reset_count() const {
+  std::lock_guard lock(mu_);
+  return resets_;
+}
+
+std::vector<uint8_t> ChipModel::test_data() const {
+  std::lock_guard lock(mu_);
+  return test_data_;
+}
+
+std::vector<SpiFrame> ChipModel::frames() const {
+  std::lock_guard lock(mu_);
+  return log_;
+}
+
+void ChipModel::clear_frames() {
+  std::lock_guard lock(mu_);
+  log_.clear();
+}
+
+std::map<uint8_t, uint32_t> &ChipModel::bank_map(Bank bank) { return banks_[static_cast<int>(bank) & 3]; }
+const std::map<uint8_t, uint32_t> &ChipModel::bank_map(Bank bank) const {
+  return banks_[static_cast<int>(bank) & 3];
+}
+
+}  // namespace camd::chip

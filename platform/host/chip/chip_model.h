@@ -1,0 +1,141 @@
+#pragma once
+// The transceiver chip model, seen from its pins: SPI (chip select, one byte
+// exchanged per clocked byte), the reset line and the interrupt line.
+//
+// It decodes the SPI frames of each chip-select period:
+//   write  reg (bit 7 clear), then 1-4 value bytes, least significant first;
+//   read   reg | 0x80, then the value's bytes (the chip answers from byte 1 on);
+//   TX FIFO frame  0x1F + packet; RX FIFO frame  0xA0 + head + packet;
+//   test port      0x1C + data (stored), 0x9C + bytes (the stored data back).
+// It keeps the lower-MAC register file and the baseband, RF and PMU banks behind
+// their indirect ports (baseband: write address 0x0E, read address 0x0F, data
+// 0x10; RF: write address 0x22, read address 0x23, data 0x24; PMU: address 0x32,
+// data 0x33). An RF read answers only when at least 20 us passed since its read
+// address was written, a PMU read 10 us after its address (else 0), as the chip
+// needs that time to fetch the value.
+//
+// Extension: everything of the radio (status registers, FIFOs, slots, ACK/NACK,
+// the air) is a ChipRadio (chip_radio.h) plugged in with set_radio(); the chip
+// hands it the register reads it answers, every register and bank write, the
+// FIFO frames and the reset line, and the radio drives the interrupt line
+// through ChipLines. Without a radio the chip is a NullRadio.
+//
+// Holding the reset line low clears the register file and the banks; frames
+// are ignored while it is held.
+//
+// Threads: the pins may be driven from any thread (the driver's workqueue, the
+// DMA engine, ioctls); one lock orders them. The radio is called under that
+// lock and must not call back into the chip except through ChipLines, which
+// takes no chip lock.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "chip_radio.h"
+
+namespace camd::chip {
+
+// Register ports of the chip.
+inline constexpr uint8_t kBasebandWriteAddr = 0x0E;
+inline constexpr uint8_t kBasebandReadAddr = 0x0F;
+inline constexpr uint8_t kBasebandData = 0x10;
+inline constexpr uint8_t kRfWriteAddr = 0x22;
+inline constexpr uint8_t kRfReadAddr = 0x23;
+inline constexpr uint8_t kRfData = 0x24;
+inline constexpr uint8_t kPmuAddr = 0x32;
+inline constexpr uint8_t kPmuData = 0x33;
+inline constexpr uint8_t kTestPort = 0x1C;
+inline constexpr auto kRfSettle = std::chrono::microseconds(20);
+inline constexpr auto kPmuSettle = std::chrono::microseconds(10);
+
+// One chip-select period as the chip saw it.
+struct SpiFrame {
+  std::vector<uint8_t> mosi;  // bytes the master sent
+  std::vector<uint8_t> miso;  // bytes the chip answered
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point end;
+};
+
+class ChipModel : public ChipLines {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr size_t kFrameLogLimit = 65536;
+
+  ChipModel();
+  ~ChipModel() override;
+  ChipModel(const ChipModel &) = delete;
+  ChipModel &operator=(const ChipModel &) = delete;
+
+  // Plugs the radio half in (nullptr: none). The radio outlives its use here.
+  void set_radio(ChipRadio *radio);
+
+  // ---- pins -------------------------------------------------------------
+  // Chip select (the fs line): true while selected (line low).
+  void select(bool selected);
+  // One byte clocked in while selected; returns the byte clocked out (0 when
+  // not selected or held in reset).
+  uint8_t exchange(uint8_t mosi);
+  // The reset line: true while held in reset (line low).
+  void set_reset(bool held);
+  // Where the interrupt line goes (the board wiring): called with true when
+  // the chip pulls its active-low line low.
+  void on_interrupt(std::function<void(bool active)> sink);
+  // ChipLines: the radio drives the interrupt line.
+  void set_interrupt(bool active) override;
+  bool interrupt_active() const;
+
+  // ---- state ------------------------------------------------------------
+  uint32_t reg(uint8_t reg) const;
+  void set_reg(uint8_t reg, uint32_t value);
+  uint32_t bank(Bank bank, uint8_t addr) const;
+  void set_bank(Bank bank, uint8_t addr, uint32_t value);
+  bool held() const;
+  // Times the reset line was released after being held.
+  int reset_count() const;
+  // The data last written to the test port.
+  std::vector<uint8_t> test_data() const;
+
+  // ---- observation --------------------------------------------------------
+  // Completed frames, oldest first (at most kFrameLogLimit are kept).
+  std::vector<SpiFrame> frames() const;
+  void clear_frames();
+
+ private:
+  enum class Kind { kNone, kRegWrite, kRegRead, kTxFifo, kRxFifo, kTestWrite, kTestRead };
+
+  void begin_command_locked(uint8_t cmd);
+  uint32_t read_value_locked(uint8_t reg);
+  void finish_frame_locked();
+  void store_locked(uint8_t reg, uint32_t value, unsigned len);
+  std::map<uint8_t, uint32_t> &bank_map(Bank bank);
+  const std::map<uint8_t, uint32_t> &bank_map(Bank bank) const;
+
+  mutable std::mutex mu_;
+  ChipRadio *radio_;
+  NullRadio null_radio_;
+  bool selected_ = false;
+  bool held_ = false;
+  int resets_ = 0;
+  uint32_t regs_[128] = {};
+  std::map<uint8_t, uint32_t> banks_[4];
+  Clock::time_point rf_addr_time_{};
+  Clock::time_point pmu_addr_time_{};
+  std::vector<uint8_t> test_data_;
+
+  // The frame in progress.
+  SpiFrame cur_;
+  Kind kind_ = Kind::kNone;
+  uint8_t reg_ = 0;
+  uint32_t latched_ = 0;
+  size_t pos_ = 0;
+  std::vector<SpiFrame> log_;
+
+  mutable std::mutex line_mu_;
+  std::function<void(bool)> sink_;
+  bool line_active_ = false;
+};
+
+}  // namespace camd::chip

@@ -1,0 +1,89 @@
+// Termination handling. The signal handler itself only hands the signal number
+// to a thread through a pipe; that thread logs, disarms the watchdog, leaves the
+// exit flag, uninitialises the camera and ends the process. So none of that work
+// runs in signal context, where a lock held by the interrupted thread (the
+// logger's, the allocator's) would deadlock it.
+//
+// SIGPIPE is ignored rather than fatal: a write to a closed socket or pipe fails
+// with EPIPE, which its caller handles.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "exec_cmd.h"
+#include "sdk_cmd.h"
+#include "system_handle.h"
+#include "utils_log.h"
+#include "watchdog_handle.h"
+
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP, SIGCONT};
+
+int s_pipe[2] = {-1, -1};
+std::once_flag s_once;
+
+void on_signal(int signo) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(signo);
+  // A full pipe means a termination is already under way.
+  [[maybe_unused]] ssize_t n = ::write(s_pipe[1], &b, 1);
+  errno = saved;
+}
+
+void system_handle_signal(int signo) {
+  LOG_AT(0, "mprogram termination abnormally! signo %d", signo);
+  if (signo == SIGINT || signo == SIGTERM || signo == SIGTSTP) watchdog_handle_force_stop();
+  exec_cmd("touch /mnt/log/exit_flag");
+  SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr);
+  std::fflush(nullptr);
+  ::_exit(255);
+}
+
+void signal_wait_loop() {
+  ::prctl(PR_SET_NAME, "sys_signal");
+  for (;;) {
+    unsigned char b = 0;
+    const ssize_t n = ::read(s_pipe[0], &b, 1);
+    if (n == 1) system_handle_signal(b);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
+}
+
+void start_signal_thread() {
+  if (::pipe2(s_pipe, O_CLOEXEC) != 0) {
+    LOG_E("pipe error");
+    return;
+  }
+  ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
+  // The waiting thread blocks every signal, so the termination work it does is
+  // never interrupted by a second signal.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  std::thread(signal_wait_loop).detach();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+void system_signal_install() {
+  std::call_once(s_once, start_signal_thread);
+  if (s_pipe[1] < 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int signo : kTerminationSignals) ::sigaction(signo, &sa, nullptr);
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  ::sigaction(SIGPIPE, &ign, nullptr);
+}

@@ -1,0 +1,253 @@
+// system.json: defaults, key order, the load chain with its broken-file cases,
+// and the device and ability sections rebuilt from the boot-loader environment.
+#include "system_param.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "system_test_build.h"
+#include "temp_root.h"
+
+namespace {
+
+using camd::test::RootTest;
+
+constexpr const char *kMain = "/mnt/config/json/system.json";
+constexpr const char *kBck = "/mnt/config/json/system.json.bck";
+constexpr const char *kDefault = "/mnt/config/json/system.json.default";
+
+class SystemParamTest : public RootTest {
+ protected:
+  SystemParam load() {
+    SystemParam p{};
+    const SystemBuildInfo b = test_build_info();
+    EXPECT_EQ(system_param_init(&p, &b), 0);
+    return p;
+  }
+  void fake_tool(const std::string &body) {
+    root.write("/opt/ipnc/VD_Factory_Tools", "#!/bin/sh\n" + body + "\n");
+    chmod(root.host("/opt/ipnc/VD_Factory_Tools").c_str(), 0755);
+  }
+};
+
+// Positions of the keys in text must grow in the given order.
+void expect_in_order(const std::string &text, const std::vector<std::string> &keys, size_t from = 0) {
+  size_t at = from;
+  for (const auto &k : keys) {
+    const size_t next = text.find("\"" + k + "\":", at);
+    ASSERT_NE(next, std::string::npos) << k << " missing or out of order in\n" << text;
+    at = next + 1;
+  }
+}
+
+TEST_F(SystemParamTest, NoFilesGiveTheDefaultsAndWriteBothFiles) {
+  const SystemParam p = load();
+  EXPECT_EQ(p.wdg.timeout, 5u);
+  EXPECT_EQ(p.ircut.color_mode, 1u);
+  EXPECT_EQ(p.ircut.day_critical, 210u);
+  EXPECT_EQ(p.ircut.night_critical, 100u);
+  EXPECT_EQ(p.ircut.reflect_light_critical, 597u);
+  EXPECT_EQ(p.ircut.alarm_light_on_time, 10u);
+  EXPECT_EQ(p.ircut.alarm_cooling_time, 6u);
+  EXPECT_EQ(p.ptz.speed, 200u);
+  EXPECT_EQ(p.ptz.h_total_step, 1564u);
+  EXPECT_EQ(p.ptz.v_cur_pos, 133u);
+  EXPECT_EQ(p.ptz.tracke_reset_time, 30000u);
+  EXPECT_EQ(p.log.enable, 1u);
+  EXPECT_EQ(p.log.plevel, 4u);
+  EXPECT_EQ(p.log.wlevel, 1u);
+  EXPECT_EQ(p.log.wt, 1u);
+  EXPECT_EQ(p.log.max_size, 102400u);
+  EXPECT_STREQ(p.log.file, "/tmp/system.log");
+  EXPECT_EQ(p.time.ntp.port, 123);
+  EXPECT_EQ(p.time.ntp.refresh_time, 300u);
+  EXPECT_GT(std::strlen(p.time.ntp.server), 0u);
+  EXPECT_STREQ(p.tfcard.tfcard_path, "/opt/httpServer/lighttpd/htdocs/sd");
+  const std::string main = root.read(kMain);
+  EXPECT_FALSE(main.empty());
+  EXPECT_EQ(root.read(kBck), main);
+  EXPECT_FALSE(root.exists(kDefault));
+}
+
+TEST_F(SystemParamTest, FileKeysStandInTheirOwnOrder) {
+  load();
+  const std::string text = root.read(kMain);
+  expect_in_order(text, {"wdg", "ircut", "button", "device", "ability", "time", "uart", "ptz", "log", "tfcard",
+                         "temp", "pir", "ability_ex"});
+  expect_in_order(text, {"mode", "color_mode", "day_critical", "night_critical", "reflect_light_critical",
+                         "reflect_light_close_time", "alarm_mode", "alarm_auto_close", "alarm_light_on_time",
+                         "alarm_cooling_time"},
+                  text.find("\"ircut\":"));
+  expect_in_order(text, {"uid", "hardware", "software", "kernel", "uboot", "mac", "modle_name", "modle_type"},
+                  text.find("\"device\":"));
+  expect_in_order(text, {"zone", "ntp", "enable", "refresh_time", "server", "port"}, text.find("\"time\":"));
+  expect_in_order(text, {"c_device_type", "un_resolution_0_flag", "c_encrypted_ic_flag", "c_align1",
+                         "reserver_default_off", "reserver_default_on"},
+                  text.find("\"ability\":"));
+  EXPECT_EQ(kinfo_table_check(system_param_kinfo), 0);
+}
+
+TEST_F(SystemParamTest, DeviceAndAbilityComeFromTheBuildAndTheEnvironment) {
+  const SystemParam p = load();
+  EXPECT_STREQ(p.device.uid, "QX4410B0000000000001");
+  EXPECT_STREQ(p.device.hardware, "R07K22P09V05");
+  EXPECT_STREQ(p.device.software, "E_801.QX4410B.011.051057");
+  EXPECT_STREQ(p.device.kernel, "3.10.14");
+  EXPECT_STREQ(p.device.uboot, "2013.07");
+  EXPECT_STREQ(p.device.mac, "00:12:41:00:00:01");
+  EXPECT_STREQ(p.device.modle_name, "QX4410B");
+  EXPECT_STREQ(p.device.modle_type, "QX4410B");
+  EXPECT_EQ(p.ability.c_device_type, 801u);
+  EXPECT_EQ(p.ability.un_resolution_0_flag, 0x07800438u);
+  EXPECT_EQ(p.ability.un_resolution_1_flag, 0x028001E0u);
+  EXPECT_EQ(p.ability.un_resolution_2_flag, 0u);
+  EXPECT_EQ(p.ability.c_ptz_flag, 1);
+  EXPECT_EQ(p.ability.c_mic_flag, 1);
+  EXPECT_EQ(p.ability.c_speaker_flag, 1);
+  EXPECT_EQ(p.ability.c_sd_flag, 1);
+  EXPECT_EQ(p.ability.c_night_vison_flag, 1);
+  EXPECT_EQ(p.ability.c_smart_connect_flag, 12);
+  EXPECT_EQ(p.ability.c_pir_flag, 0);
+  EXPECT_EQ(p.ability.reserver_default_off[2], 1);
+  EXPECT_EQ(p.ability.reserver_default_off[10], 3);
+  EXPECT_EQ(p.ability.reserver_default_on[0], 0);
+}
+
+TEST_F(SystemParamTest, EditedDeviceAndAbilitySectionsAreReplacedAtTheNextStart) {
+  load();
+  root.write(kMain,
+             R"({"device":{"uid":"forged","software":"x"},"ability":{"c_device_type":7,"c_pir_flag":1},)"
+             R"("wdg":{"timeout":9}})");
+  const SystemParam p = load();
+  EXPECT_STREQ(p.device.uid, "QX4410B0000000000001");
+  EXPECT_STREQ(p.device.software, "E_801.QX4410B.011.051057");
+  EXPECT_EQ(p.ability.c_device_type, 801u);
+  EXPECT_EQ(p.ability.c_pir_flag, 0);
+  EXPECT_EQ(p.wdg.timeout, 9u);
+  EXPECT_EQ(root.read(kMain).find("forged"), std::string::npos);
+}
+
+TEST_F(SystemParamTest, EnvironmentThatCannotBeReadLeavesTheFieldsAlone) {
+  struct Case {
+    const char *name;
+    std::string tool;  // empty: no tool at all
+  } cases[] = {
+      {"tool missing", ""},
+      {"prints nothing", "exit 0"},
+      {"prints an error word", "echo 'Error: no such variable'"},
+      {"prints another variable", "echo 'other:1'"},
+  };
+  for (const auto &c : cases) {
+    if (c.tool.empty()) {
+      std::remove(root.host("/opt/ipnc/VD_Factory_Tools").c_str());
+    } else {
+      fake_tool(c.tool);
+    }
+    std::remove(root.host(kMain).c_str());
+    std::remove(root.host(kBck).c_str());
+    const SystemParam p = load();
+    EXPECT_STREQ(p.device.uid, "") << c.name;
+    EXPECT_STREQ(p.device.kernel, "") << c.name;
+    EXPECT_STREQ(p.device.uboot, "") << c.name;
+    EXPECT_STREQ(p.device.mac, "") << c.name;
+    EXPECT_STREQ(p.device.software, "E_801.QX4410B.010.051057") << c.name;
+  }
+}
+
+// Which file the record came from shows in wdg.timeout: 11 main, 22 backup,
+// 33 factory file, 5 built-in default.
+TEST_F(SystemParamTest, LoadChain) {
+  const std::string good_main = R"({"wdg":{"timeout":11}})";
+  const std::string good_bck = R"({"wdg":{"timeout":22}})";
+  const std::string good_default = R"({"wdg":{"timeout":33}})";
+  const std::string broken = R"({"wdg":{"timeout":)";
+  struct Case {
+    const char *name;
+    const std::string *main, *bck, *dflt;  // nullptr: no such file
+    uint32_t timeout;
+  } cases[] = {
+      {"main", &good_main, &good_bck, &good_default, 11},
+      {"broken main, good backup", &broken, &good_bck, &good_default, 22},
+      {"backup only", nullptr, &good_bck, nullptr, 22},
+      {"broken backup, factory file", nullptr, &broken, &good_default, 33},
+      {"broken backup, no factory file", nullptr, &broken, nullptr, 5},
+      {"factory file only", nullptr, nullptr, &good_default, 33},
+      {"broken factory file", nullptr, nullptr, &broken, 5},
+      {"everything broken", &broken, &broken, &broken, 5},
+      {"broken main, no backup", &broken, nullptr, &good_default, 33},
+  };
+  for (const auto &c : cases) {
+    for (const char *f : {kMain, kBck, kDefault}) std::remove(root.host(f).c_str());
+    if (c.main) root.write(kMain, *c.main);
+    if (c.bck) root.write(kBck, *c.bck);
+    if (c.dflt) root.write(kDefault, *c.dflt);
+    const SystemParam p = load();
+    EXPECT_EQ(p.wdg.timeout, c.timeout) << c.name;
+    // Every path ends with both files written from the record; the factory
+    // file is only ever read.
+    const std::string main = root.read(kMain);
+    EXPECT_NE(main.find("\"timeout\":\t" + std::to_string(c.timeout)), std::string::npos) << c.name << main;
+    EXPECT_EQ(root.read(kBck), main) << c.name;
+    if (c.dflt) {
+      EXPECT_EQ(root.read(kDefault), *c.dflt) << c.name;
+    }
+  }
+}
+
+TEST_F(SystemParamTest, SectionsMissingFromTheMainFileKeepTheirDefaults) {
+  root.write(kMain, R"({"wdg":{"enable":1,"timeout":11}})");
+  const SystemParam p = load();
+  EXPECT_EQ(p.wdg.enable, 1u);
+  EXPECT_EQ(p.ptz.h_total_step, 1564u);
+  EXPECT_EQ(p.ircut.day_critical, 210u);
+  EXPECT_NE(root.read(kMain).find("\"h_total_step\""), std::string::npos);
+}
+
+TEST_F(SystemParamTest, BadValuesInTheFile) {
+  const std::string long_text(300, 'a');
+  std::string arr = "[";
+  for (int i = 0; i < 40; ++i) arr += (i ? "," : "") + std::to_string(i);
+  arr += "]";
+  root.write(kMain, R"({"wdg":{"timeout":"eleven","enable":[1]},"ircut":"none",)"
+                    R"("time":{"zone":-18000,"ntp":{"server":")" + long_text + R"(","port":123}},)"
+                    R"("tfcard":{"tfcard_path":")" + long_text + R"("},)"
+                    R"("ability":{"reserver_default_on":)" + arr + R"(},"log":{"file":7}})");
+  const SystemParam p = load();
+  EXPECT_EQ(p.wdg.timeout, 5u);
+  EXPECT_EQ(p.wdg.enable, 0u);
+  EXPECT_EQ(p.ircut.day_critical, 210u);
+  EXPECT_EQ(p.time.zone, -18000);
+  EXPECT_EQ(std::strlen(p.time.ntp.server), sizeof p.time.ntp.server - 1);
+  EXPECT_EQ(std::strlen(p.tfcard.tfcard_path), sizeof p.tfcard.tfcard_path - 1);
+  EXPECT_STREQ(p.log.file, "/tmp/system.log");
+  EXPECT_EQ(p.ability.reserver_default_on[31], 0);
+}
+
+TEST_F(SystemParamTest, OversizedMainFileCountsAsBrokenAndTheBackupIsUsed) {
+  root.write(kMain, R"({"wdg":{"timeout":11},"pad":")" + std::string(SYSTEM_PARAM_FILE_MAX, 'x') + "\"}");
+  root.write(kBck, R"({"wdg":{"timeout":22}})");
+  EXPECT_EQ(load().wdg.timeout, 22u);
+}
+
+TEST_F(SystemParamTest, NegativeZoneReadsBackUnchanged) {
+  SystemParam p = load();
+  for (int32_t zone : {-18000, -43200, 19800, 0}) {
+    p.time.zone = zone;
+    ASSERT_EQ(system_param_save(&p), 0);
+    EXPECT_EQ(load().time.zone, zone);
+  }
+}
+
+TEST_F(SystemParamTest, SaveFailsWhenTheFolderCannotBeMade) {
+  SystemParam p = load();
+  std::filesystem::remove_all(root.host("/mnt/config/json"));
+  root.write("/mnt/config/json", "not a folder");
+  EXPECT_EQ(system_param_save(&p), -1);
+  EXPECT_EQ(system_param_init(nullptr, nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The termination handling, in a child process: the nine signals end the
+// process with status 255 after the exit flag and the camera UNINIT; the
+// watchdog is disarmed for SIGINT, SIGTERM and SIGTSTP; SIGPIPE is ignored.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+
+#include "system_module_fixture.h"
+
+namespace {
+
+std::string s_calls_file;
+pid_t s_main_tid = 0;
+
+// The camera's UNINIT row of the child: writes down what happened so far and
+// on which thread.
+int camera_uninit(int, void *) {
+  std::ofstream out(s_calls_file);
+  for (const auto &c : fake().calls) out << c << "\n";
+  out << "camera_uninit " << (static_cast<pid_t>(syscall(SYS_gettid)) == s_main_tid ? "main" : "other") << "\n";
+  return 0;
+}
+
+class SystemSignalTest : public SystemModuleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SystemModuleTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    s_calls_file = root.host("/tmp/child_calls");
+    sdk_cmd_register(SDK_CMD_CAMERA_UNINIT, camera_uninit, 1);
+  }
+};
+
+TEST_P(SystemSignalTest, EndsWithStatus255) {
+  const int signo = GetParam();
+  EXPECT_EXIT(
+      {
+        s_main_tid = static_cast<pid_t>(syscall(SYS_gettid));
+        init();
+        fake().calls.clear();
+        raise(signo);
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
+  const std::string calls = root.read("/tmp/child_calls");
+  const bool disarms = signo == SIGINT || signo == SIGTERM || signo == SIGTSTP;
+  EXPECT_EQ(calls.find("watchdog_handle_force_stop") != std::string::npos, disarms) << calls;
+  // The work runs on the module's own thread, not in the interrupted one.
+  EXPECT_NE(calls.find("camera_uninit other"), std::string::npos) << calls;
+  EXPECT_NE(root.read("/tmp/system.log").find("mprogram termination abnormally! signo " + std::to_string(signo)),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(NineSignals, SystemSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP, SIGCONT));
+
+TEST_F(SystemModuleTest, BrokenPipeIsAnErrorNotTheEnd) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        init();
+        int fds[2];
+        if (pipe(fds) != 0) std::_Exit(1);
+        close(fds[0]);
+        const ssize_t n = write(fds[1], "x", 1);
+        std::_Exit(n < 0 && errno == EPIPE ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace

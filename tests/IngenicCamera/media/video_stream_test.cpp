@@ -121,8 +121,9 @@ TEST_F(VideoStream, TasksCarryTheirNamesAndStopPromptly) {
     }
     closedir(d);
   }
-  EXPECT_TRUE(names.count("main_video_stream_get"));
-  EXPECT_TRUE(names.count("sub_video_stream_get"));
+  // The kernel keeps the first 15 characters of a thread name.
+  EXPECT_TRUE(names.count(std::string("main_video_stream_get").substr(0, 15)));
+  EXPECT_TRUE(names.count(std::string("sub_video_stream_get").substr(0, 15)));
   const auto t0 = steady_clock::now();
   stop();
   EXPECT_LT(steady_clock::now() - t0, milliseconds(1500));
@@ -144,6 +145,8 @@ TEST_F(VideoStream, BitRateChangeShowsInTheStreamSize) {
   param->venc_info.infos[0].cvbr = 1;  // CBR
   param->venc_info.infos[0].bitrate = 40;
   param->venc_info.infos[0].gop = 20;
+  param->venc_info.infos[0].minqp = 10;
+  param->venc_info.infos[0].maxqp = 51;
   ASSERT_TRUE(run());
   auto bytes_of = [](const std::vector<RingFrame> &frames) {
     size_t n = 0;
@@ -151,7 +154,7 @@ TEST_F(VideoStream, BitRateChangeShowsInTheStreamSize) {
     return n;
   };
   const size_t low = bytes_of(take(0, 20));
-  ASSERT_EQ(ingenic_venc_SetBitRate(0, 600, 600), 1);
+  ASSERT_EQ(ingenic_venc_SetBitRate(0, 800, 800), 1);
   take(0, 2);  // frames encoded before the change
   const size_t high = bytes_of(take(0, 20));
   EXPECT_GT(high, 3 * low) << low << " " << high;

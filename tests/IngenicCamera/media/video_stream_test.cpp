@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoStream,
                                            CodecCase{"h264", 96, "h264", "h264"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(VideoStream, DefaultSettingsGiveFullHdMainAndSmallSubStream) {
+  // A fresh camera as it ships: the settings are not shrunk.
+  root.write("/proc/jz/sinfo/info", "sensor :sc3335\n");
+  const camera_default_capset caps = default_camera_caps();
+  param = std::make_unique<camera_param>();
+  camera_param_init(param.get(), &caps);
+  ASSERT_TRUE(run());
+  RingFrame f;
+  ASSERT_TRUE(next(0, &f));
+  EXPECT_EQ(f.info.type, 265);
+  EXPECT_EQ(f.info.width, 1920u);
+  EXPECT_EQ(f.info.height, 1080u);
+  EXPECT_EQ(f.info.pts, 100u);
+  EXPECT_EQ(f.info.is_key, 1);
+  ASSERT_TRUE(next(1, &f));
+  EXPECT_EQ(f.info.width, 640u);
+  EXPECT_EQ(f.info.height, 360u);
+  EXPECT_EQ(f.info.pts, 66u);
+  EXPECT_EQ(f.info.is_key, 1);
+}
+
 TEST_F(VideoStream, KeyFrameOnRequest) {
   configure();
   param->venc_info.infos[0].gop = 100;

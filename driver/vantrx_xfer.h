@@ -13,7 +13,13 @@
  *   it back with its status and ups request_done (the sender's side is
  *   vantrx_reg_request_run in vantrx_request.h).
  * - vanfam_spi_dma_callback_rx ends every DMA frame (vantrx_spi_dma_frame_end),
- *   also those started by the DMA test ioctl. */
+ *   also those started by the DMA test ioctl, and queues no work while
+ *   vantrx_dev_ready() is false (remove destroys the workqueue before it
+ *   releases the DMA channels).
+ * - vantrx_reset_rf (vantrx_request.h) is the reset request of the core; the
+ *   register get/set and reset ioctls copy the records and route the codes.
+ * - Mode switch: before the first LMAC_CONFIG4 write no pool is selected
+ *   (tx_pool and rx_pool are NULL after the probe). */
 #ifndef VANTRX_XFER_H
 #define VANTRX_XFER_H
 

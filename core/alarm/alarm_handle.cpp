@@ -64,9 +64,8 @@ bool subscriber_at(int i, alarm_cb_info *out) {
 }
 
 void dispatch(const alarm_event &ev) {
-  for (int i = 0; i < cmap_size(&g_subscribers); ++i) {
-    alarm_cb_info sub;
-    if (!subscriber_at(i, &sub)) break;
+  alarm_cb_info sub;
+  for (int i = 0; subscriber_at(i, &sub); ++i) {
     if (sub.callback != nullptr && (sub.filter == ALARM_FILTER_ALL || sub.filter == ev.type)) {
       sub.callback(sub.filter, ev.type, ev.time, ev.value);
     }
@@ -104,6 +103,10 @@ int alarm_handle_init() {
   if (g_state.load() != kUninit) return 0;
   g_push_flag = 1;
   g_stop = false;
+  {
+    std::lock_guard<std::mutex> lock(g_last_lock);
+    g_last = alarm_event{};
+  }
   cmap_init(&g_subscribers);
   g_queue = array_queue_create(kQueueEvents, sizeof(alarm_event));
   g_state = kInit;

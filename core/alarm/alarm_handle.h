@@ -26,7 +26,7 @@ int alarm_event_callback_unregister(const char *name);
 // silently); -1 before init, for NULL, or when ten events wait already (the
 // new one is refused, the queued ones stay).
 int alarm_event_push(const alarm_event *e);
-// The last accepted event (zeros before the first). 0; -1 for NULL.
+// The last accepted event since init (zeros before the first). 0; -1 for NULL.
 int alarm_event_get_last(alarm_event *out);
 // Switches pushes on (1) or off (anything else). 0.
 int alarm_event_set_push_flag(int flag);

@@ -79,10 +79,10 @@ uint32_t ChipModel::read_value_locked(uint8_t reg) {
     case kBasebandData:
       return bank_map(Bank::kBaseband)[static_cast<uint8_t>(regs_[kBasebandReadAddr])];
     case kRfData:
-      if (now - rf_addr_time_ < kRfSettle) return 0;
+      if (now - rf_addr_time_ < rf_settle_) return 0;
       return bank_map(Bank::kRf)[static_cast<uint8_t>(regs_[kRfReadAddr])];
     case kPmuData:
-      if (now - pmu_addr_time_ < kPmuSettle) return 0;
+      if (now - pmu_addr_time_ < pmu_settle_) return 0;
       return bank_map(Bank::kPmu)[static_cast<uint8_t>(regs_[kPmuAddr])];
     default:
       return regs_[reg & 0x7F];
@@ -229,6 +229,12 @@ int ChipModel::reset_count() const {
 std::vector<uint8_t> ChipModel::test_data() const {
   std::lock_guard lock(mu_);
   return test_data_;
+}
+
+void ChipModel::set_settle_times(Clock::duration rf, Clock::duration pmu) {
+  std::lock_guard lock(mu_);
+  rf_settle_ = rf;
+  pmu_settle_ = pmu;
 }
 
 std::vector<SpiFrame> ChipModel::frames() const {

@@ -97,6 +97,8 @@ class ChipModel : public ChipLines {
   int reset_count() const;
   // The data last written to the test port.
   std::vector<uint8_t> test_data() const;
+  // Settle times of the RF and PMU reads (kRfSettle, kPmuSettle by default).
+  void set_settle_times(Clock::duration rf, Clock::duration pmu);
 
   // ---- observation --------------------------------------------------------
   // Completed frames, oldest first (at most kFrameLogLimit are kept).
@@ -123,6 +125,8 @@ class ChipModel : public ChipLines {
   std::map<uint8_t, uint32_t> banks_[4];
   Clock::time_point rf_addr_time_{};
   Clock::time_point pmu_addr_time_{};
+  Clock::duration rf_settle_ = kRfSettle;
+  Clock::duration pmu_settle_ = kPmuSettle;
   std::vector<uint8_t> test_data_;
 
   // The frame in progress.

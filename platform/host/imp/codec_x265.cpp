@@ -117,3 +117,9 @@ std::unique_ptr<Codec> make_x265(const CodecSettings &s) {
 }
 
 }  // namespace imp_host
+
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 3.5 keeps a few of its own allocations after x265_encoder_close and
+// x265_cleanup; they are the library's, not ours.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libx265.so\n"; }
+#endif

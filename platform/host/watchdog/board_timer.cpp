@@ -207,6 +207,11 @@ std::unique_ptr<BoardTimer> BoardTimer::start(int timeout_s) {
     _exit(timer < 0 ? 1 : 0);
   }
   close(sv[1]);
+  // The model's own descriptor keeps out of the low numbers product code gets.
+  if (int high = fcntl(sv[0], F_DUPFD_CLOEXEC, 100); high >= 0) {
+    close(sv[0]);
+    sv[0] = high;
+  }
   bool started = pid > 0;
   if (started) {
     int status = 0;

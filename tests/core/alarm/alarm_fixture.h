@@ -42,6 +42,11 @@ struct Ear {
     return heard[n];
   }
   static size_t count(int n) { return of(n).size(); }
+  static void reset() {
+    std::lock_guard<std::mutex> g(lock);
+    for (auto &h : heard) h.clear();
+    call_order.clear();
+  }
 };
 
 // A device root, the logger on the console, the module's rows on the bus;
@@ -50,6 +55,7 @@ class AlarmTest : public RootTest {
  protected:
   void SetUp() override {
     utils_log_init("/tmp/system.log", 5, 5, 0, 0);
+    Ear::reset();
     alarm_cmd_register();
   }
   void TearDown() override {

@@ -205,4 +205,20 @@ TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
   terminate(camd);
 }
 
+// The board's boot loads the RF driver into camd before it starts.
+TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  ASSERT_GT(camd.pid(), 0);
+  int status = 0;
+  ASSERT_TRUE(wait_for([&] { return root.exists("/proc/vantrx/info") || camd.ended(&status); }, 10s))
+      << root.read("/tmp/camd.out");
+  if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+    GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  }
+  EXPECT_EQ(root.read("/proc/vantrx/info").rfind("\nVANTRX Info [0.1.6]\n", 0), 0u);
+  EXPECT_TRUE(root.exists("/dev/vantrx_spi"));
+  ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
+  ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+}
+
 }  // namespace

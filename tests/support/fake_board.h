@@ -1,0 +1,69 @@
+#pragma once
+// Stand-ins on the SDK bus for the modules that the board's services talk to:
+// the camera module's GPIO commands and the alarm module's event push. Tests
+// of a service that sets LEDs or reads the button and PIR lines use it in
+// place of those modules.
+//
+// Input lines read their sysfs value file in the device root with the board
+// map's pins and active levels (button GPIO 50, PIR GPIO 49, both active low):
+// a test sets a line with set_input(), or removes the file to make the line
+// unreadable (the GET command then fails with -1). Output lines are recorded.
+// One FakeBoard at a time.
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "alarm_event.h"
+#include "sdk_gpio.h"
+
+namespace camd::test {
+
+class FakeBoard {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Write {
+    int type;
+    int value;
+    Clock::time_point at;
+  };
+  struct Alarm {
+    alarm_event event;
+    Clock::time_point at;
+  };
+
+  FakeBoard();
+  ~FakeBoard();
+  FakeBoard(const FakeBoard &) = delete;
+  FakeBoard &operator=(const FakeBoard &) = delete;
+
+  // Puts an input line (E_SDK_GPIO_BTN_RESET or E_SDK_GPIO_PIR) at its active
+  // (true) or inactive level; unreadable() removes its value file.
+  void set_input(int type, bool active) const;
+  void unreadable(int type) const;
+
+  std::vector<Write> writes() const;
+  std::vector<Alarm> alarms() const;
+
+ private:
+  static int gpio_set(int code, void *arg);
+  static int gpio_get(int code, void *arg);
+  static int alarm_push(int code, void *arg);
+
+  mutable std::mutex mu_;
+  std::vector<Write> writes_;
+  std::vector<Alarm> alarms_;
+};
+
+// Waits until pred() holds or limit has passed; returns pred().
+template <typename Pred>
+bool wait_until(Pred pred, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+}  // namespace camd::test

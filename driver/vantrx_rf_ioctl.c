@@ -61,7 +61,13 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind, in
   } else if (kind == VANTRX_KIND_RX) {
     struct vantrx_rx_desc desc;
     if (copy_from_user(&desc, uarg, sizeof(desc))) return -EFAULT;
-    rc = vantrx_get_receive_rx(data, chan, &desc);
+    if (chan == VANTRX_CHAN_MGMT && data->rx_fault) {
+      /* The chip announced a packet without payload: management fails until a reset. */
+      atomic_set(&data->mgmt_count, 0);
+      rc = -EIO;
+    } else {
+      rc = vantrx_get_receive_rx(data, chan, &desc);
+    }
     if (rc == -1) rc = -EFAULT;
     if (copy_to_user(uarg, &desc, sizeof(desc))) return -EFAULT;
   } else {

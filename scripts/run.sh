@@ -18,6 +18,11 @@ echo "device root: $root"
 export CAMD_ROOT="$root"
 export PATH="$top/platform/host/bin:$PATH"
 
+# Seconds a (re)boot of the board takes before camd runs again. The nightly
+# reboot fires during the first seconds after midnight: a camd started again at
+# once would see the same midnight and reboot again.
+boot_time=${CAMD_BOOT_TIME:-5}
+
 reboot_request="$root/var/run/reboot-request"
 board_reset="$root/var/run/watchdog-reset"
 watchdog_state="$root/var/lib/watchdog"
@@ -42,8 +47,10 @@ trap stop INT TERM
 boot=0
 while true; do
   # A (re)boot starts from a quiet board: no pending request, watchdog off.
-  rm -f "$reboot_request" "$board_reset"
+  # The old watchdog count-down ends once its state is gone; only then is
+  # its reset record cleared, so a late record cannot survive into this boot.
   rm -rf "$watchdog_state"
+  rm -f "$reboot_request" "$board_reset"
   boot=$((boot + 1))
   [ "$boot" -eq 1 ] || echo "--- boot $boot"
 
@@ -68,14 +75,14 @@ while true; do
   camd_pid=""
 
   if [ "$reset" = 1 ]; then
-    continue
+    :
   elif [ -e "$reboot_request" ]; then
     echo "--- camd ended after a reboot request ($(tail -n 1 "$reboot_request")): starting it again"
-    continue
   elif [ -e "$board_reset" ]; then
     echo "--- watchdog reset: $(cat "$board_reset")"
-    continue
+  else
+    echo "camd ended with status $status; device root kept: $root"
+    exit "$status"
   fi
-  echo "camd ended with status $status; device root kept: $root"
-  exit "$status"
+  sleep "$boot_time"
 done

@@ -172,10 +172,11 @@ TEST_F(VantrxTest, ReceiveAndTransmitCodesAreRoutedLikeAckCodes) {
   int main_fd = open_node(kMainNode);
   int video = open_node(kVideoNode);
   vantrx_rx_desc rx{};
+  rx.timeout_ms = 5;  // nothing arrives: the video node's receive times out
   vantrx_tx_desc tx{};
   EXPECT_EQ(kioctl(main_fd, VANTRX_IOC_RX_VIDEO, &rx), -ENOTTY);
   EXPECT_EQ(kioctl(main_fd, VANTRX_IOC_TX_VIDEO, &tx), -ENOTTY);
-  EXPECT_NE(kioctl(video, VANTRX_IOC_RX_VIDEO, &rx), -ENOTTY);
+  EXPECT_EQ(kioctl(video, VANTRX_IOC_RX_VIDEO, &rx), -ETIME);
   EXPECT_EQ(kioctl(video, VANTRX_IOC_RX_AUDIO, &rx), 0);
 }
 

@@ -11,6 +11,7 @@ namespace {
 constexpr BootStep kBootSteps[] = {
     {"watchdog", watchdog_boot},
     {"vantrx", vantrx_boot},
+    {"adc", adc_boot},
 };
 }  // namespace
 

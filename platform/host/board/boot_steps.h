@@ -30,5 +30,7 @@ void watchdog_boot();
 // module: its platform device, driver and probe, so that its nodes and
 // /proc/vantrx/info exist.
 void vantrx_boot();
+// Registers the auxiliary ADC model for "/dev/jz_adc_aux_0" (light sensor).
+void adc_boot();
 
 }  // namespace camd::board

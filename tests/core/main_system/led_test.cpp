@@ -64,16 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LedCase{LED_STATE_RED_GREEN_TURN, {{R, 1}, {G, 0}, {R, 0}, {G, 1}}, R, 500}),
     [](const auto &info) { return "State" + std::to_string(info.param.state); });
 
-TEST_F(MainSystemTest, EnableZeroSwitchesBothLedsOff) {
+TEST_F(MainSystemTest, EnableZeroSwitchesBothLedsOffAndIsSaved) {
   ASSERT_EQ(start(1, LED_STATE_GREEN_STATIC), 0);
   ASSERT_TRUE(wait_until([&] { return !board_.writes().empty(); }, 2s));
 
   main_led_param same{1, LED_STATE_GREEN_STATIC};
   ASSERT_EQ(main_system_led_set(&same), 0);
+  EXPECT_FALSE(root.exists("/mnt/config/json/app.json"));  // nothing changed, nothing saved
 
   main_led_param off{0, LED_STATE_GREEN_STATIC};
   auto set_at = FakeBoard::Clock::now();
   ASSERT_EQ(main_system_led_set(&off), 0);
+  EXPECT_TRUE(root.exists("/mnt/config/json/app.json"));
   main_led_param got{};
   ASSERT_EQ(main_system_led_get(&got), 0);
   EXPECT_EQ(got.enable, 0);

@@ -19,6 +19,7 @@ typedef enum {
   DEV_ID_DEC = 2,  // decoder (not modelled)
   DEV_ID_IVS = 3,  // video analysis group
   DEV_ID_OSD = 4,  // OSD group
+  DEV_ID_LIMIT = 31,  // keeps any small device number a valid value (refused by the calls)
 } IMPDeviceID;
 
 // One node of the bind graph: a device, one of its groups, one of its outputs.

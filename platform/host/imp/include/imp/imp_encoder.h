@@ -167,6 +167,9 @@ typedef enum {
   IMP_H264_NAL_SEI = 6,
   IMP_H264_NAL_SPS = 7,
   IMP_H264_NAL_PPS = 8,
+  // Both NAL type enums span 0..63, so either member of IMPEncoderNalType can
+  // be read whatever the stream's codec.
+  IMP_H264_NAL_TYPE_LIMIT = 63,
 } IMPEncoderH264NaluType;
 
 typedef enum {
@@ -179,6 +182,7 @@ typedef enum {
   IMP_H265_NAL_PPS = 34,
   IMP_H265_NAL_PREFIX_SEI = 39,
   IMP_H265_NAL_SUFFIX_SEI = 40,
+  IMP_H265_NAL_TYPE_LIMIT = 63,
 } IMPEncoderH265NaluType;
 
 typedef union {

@@ -1,0 +1,162 @@
+// The vantrx driver's packet path over the chip model and the simulated air.
+//
+// BM_DriverCostPerPacket: CPU time of the whole process per packet sent through
+// the transmit ioctl (driver, SSI and chip models, radio, air), against the
+// same packets written straight into the chip's TX FIFO in the same run
+// (radio and air only). "cpu_ratio" is driver path / direct path; "driver_us"
+// the difference per packet, i.e. what the driver and its SPI traffic add.
+//
+// BM_Throughput: senders on all four channels keep the transmit queues full;
+// the far end counts what it hears. "air_ratio" is the air bits carried per
+// second over the configured air rate (1.0 = the air never idle); one packet
+// goes out per transmit slot, so the slot length bounds it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "air_peer.h"
+#include "chip_board.h"
+#include "devnode.h"
+#include "host_kernel.h"
+#include "radio.h"
+#include "temp_root.h"
+#include "vantrx_module.h"
+#include "vantrx_user.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace camd::vantrx_test;
+
+constexpr uint32_t kChipId = 0x10;
+constexpr uint32_t kPeerId = 0x20;
+
+double cpu_seconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The module loaded over the board, with the far end listening.
+struct Rig {
+  camd::test::TempRoot root;
+  std::unique_ptr<camd::radio::Radio> radio;
+  std::unique_ptr<camd::chip::ChipBoard> board;
+  std::unique_ptr<camd::air::AirPeer> peer;
+  int fd = -1;
+
+  Rig(uint32_t slot_us, uint32_t rate_bps) {
+    camd::air::AirConfig c;
+    c.slot_us = slot_us;
+    c.air.rate_bps = rate_bps;
+    radio = std::make_unique<camd::radio::Radio>(c);
+    board = std::make_unique<camd::chip::ChipBoard>(radio.get());
+    camd::air::AirSettings ps;
+    ps.rate_bps = rate_bps;
+    peer = std::make_unique<camd::air::AirPeer>(kPeerId, ps);
+    radio->air().set_peer(peer->port());
+    peer->connect(radio->air().port());
+    camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit);
+    fd = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
+    reg_set(fd, 0, 0x21, kChipId, 4);
+    reg_set(fd, 0, 0x36, 0x08, 1);  // TX mode
+  }
+  ~Rig() {
+    devnode_close(fd);
+    camd::kernel::rmmod("vantrx");
+    peer.reset();
+    board.reset();
+    radio.reset();
+  }
+  bool ok() const { return fd >= 0; }
+
+  TxResult send(int chan, const std::vector<uint8_t> &body) {
+    TxRequest r;
+    r.type = kTypeOf[chan];
+    r.src = kChipId;
+    r.dst = kPeerId;
+    r.payload = body;
+    return transmit(fd, kTxCode[chan], r);
+  }
+  bool heard(int n) {
+    for (int i = 0; i < n; ++i)
+      if (!peer->wait_packet(5s)) return false;
+    return true;
+  }
+};
+
+void BM_DriverCostPerPacket(benchmark::State &state) {
+  Rig rig(200, 0);  // short slots, no air time: the cost is CPU, not waiting
+  if (!rig.ok()) {
+    state.SkipWithError("module not loaded");
+    return;
+  }
+  const int burst = 64;
+  std::vector<uint8_t> body(size_t(state.range(0)), 0x5A);
+  // The baseline: the same packets straight into the chip's TX FIFO.
+  auto header = tx_header(kTypeOf[2], kChipId, kPeerId, body.size(), false);
+  std::vector<uint8_t> frame(header.size() + body.size());
+  std::memcpy(frame.data(), header.data(), header.size());
+  std::memcpy(frame.data() + header.size(), body.data(), body.size());
+  double direct = 0, driver = 0;
+  int64_t packets = 0;
+  for (auto _ : state) {
+    double t0 = cpu_seconds();
+    for (int i = 0; i < burst; ++i) rig.radio->tx_fifo_write(frame);
+    if (!rig.heard(burst)) state.SkipWithError("packet lost");
+    double t1 = cpu_seconds();
+    for (int i = 0; i < burst; ++i) {
+      if (rig.send(2, body).rc != 0) state.SkipWithError("send failed");
+    }
+    if (!rig.heard(burst)) state.SkipWithError("packet lost");
+    double t2 = cpu_seconds();
+    direct += t1 - t0;
+    driver += t2 - t1;
+    packets += burst;
+  }
+  state.counters["cpu_ratio"] = direct > 0 ? driver / direct : 0;
+  state.counters["driver_us"] = (driver - direct) * 1e6 / double(packets ? packets : 1);
+  state.counters["direct_us"] = direct * 1e6 / double(packets ? packets : 1);
+}
+BENCHMARK(BM_DriverCostPerPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Throughput(benchmark::State &state) {
+  const uint32_t rate = 4000000;
+  Rig rig(uint32_t(state.range(0)), rate);
+  if (!rig.ok()) {
+    state.SkipWithError("module not loaded");
+    return;
+  }
+  const size_t body_len = 1400;
+  const int per_channel = 40;
+  std::vector<uint8_t> body(body_len, 0xA5);
+  double bits = 0, secs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> senders;
+    for (int chan = 0; chan < 4; ++chan)
+      senders.emplace_back([&, chan] {
+        for (int i = 0; i < per_channel; ++i) rig.send(chan, body);
+      });
+    bool all = rig.heard(4 * per_channel);
+    for (auto &t : senders) t.join();
+    if (!all) state.SkipWithError("packet lost");
+    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(dt);
+    secs += dt;
+    // Air bits of a packet: its datagram less the simulation's own header.
+    bits += double(4 * per_channel) * double(24 + body_len + 2) * 8;
+  }
+  state.counters["air_ratio"] = bits / (secs * rate);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 4 * per_channel * int64_t(body_len));
+}
+BENCHMARK(BM_Throughput)->Arg(5000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#pragma once
+// One encoder channel: its attributes, the worker thread that encodes the
+// pictures handed to it while it receives, and its stream buffer.
+#include <imp/imp_encoder.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "codec.h"
+#include "frame.h"
+#include "stream_buffer.h"
+
+namespace imp_host {
+
+class EncoderChannel {
+ public:
+  EncoderChannel(int chn, const IMPEncoderChnAttr &attr, int max_streams, uint32_t buffer_size);
+  ~EncoderChannel();
+  EncoderChannel(const EncoderChannel &) = delete;
+  EncoderChannel &operator=(const EncoderChannel &) = delete;
+
+  IMPEncoderChnAttr attr() const;
+  bool is_jpeg() const { return jpeg_; }
+
+  int start();
+  int stop();
+  bool receiving() const { return receiving_; }
+  // Hands a picture to the channel; ignored unless it receives. Pictures
+  // faster than the channel's frame rate, or beyond a short input queue, are
+  // dropped.
+  void push(const FramePtr &frame);
+
+  int poll(uint32_t timeout_ms);
+  int get(IMPEncoderStream *stream);
+  int release(const IMPEncoderStream *stream);
+  void query(IMPEncoderChnStat *stat) const;
+  void set_max_streams(int n);
+
+  void request_idr();
+  int set_gop(const IMPEncoderGopAttr &gop);
+  int set_bitrate(int target, int max);
+  int set_frame_rate(const IMPEncoderFrmRate &rate);
+
+  // Closes the channel: stops it and wakes every caller waiting in poll.
+  void close();
+
+ private:
+  void run();
+  void encode_one(const FramePtr &frame);
+
+  const int chn_;
+  const bool jpeg_;
+  mutable std::mutex mu_;
+  std::condition_variable in_cv_, out_cv_;
+  IMPEncoderChnAttr attr_;
+  bool restart_codec_ = true;
+  bool force_idr_ = true;
+  std::deque<FramePtr> input_;
+  std::atomic<bool> receiving_{false};
+  bool stop_ = false;
+  bool closed_ = false;
+  int64_t next_due_us_ = -1;
+  int64_t last_input_us_ = -1;
+  uint32_t seq_ = 0;
+  StreamBuffer out_;
+  std::thread thread_;
+  std::unique_ptr<Codec> codec_;  // worker thread only
+  bool codec_failed_ = false;     // worker thread only
+};
+
+}  // namespace imp_host

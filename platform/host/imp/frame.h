@@ -1,0 +1,31 @@
+#pragma once
+// One NV12 picture as it moves through the stand-in's pipeline.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace imp_host {
+
+struct Frame {
+  int width = 0;
+  int height = 0;
+  int64_t timestamp_us = 0;  // capture time on the media clock
+  uint32_t number = 0;       // sensor picture number
+  std::vector<uint8_t> data;  // width x height luma, then width x height / 2 chroma
+
+  Frame() = default;
+  Frame(int w, int h) : width(w), height(h), data(nv12_size(w, h)) {}
+
+  static size_t nv12_size(int w, int h) { return static_cast<size_t>(w) * h * 3 / 2; }
+  uint8_t *luma() { return data.data(); }
+  const uint8_t *luma() const { return data.data(); }
+  uint8_t *chroma() { return data.data() + static_cast<size_t>(width) * height; }
+  const uint8_t *chroma() const { return data.data() + static_cast<size_t>(width) * height; }
+};
+
+using FramePtr = std::shared_ptr<const Frame>;
+
+// Nearest-neighbour scale of an NV12 picture into dst (dw x dh, both even).
+void scale_nv12(const Frame &src, uint8_t *dst, int dw, int dh);
+
+}  // namespace imp_host

@@ -1,0 +1,27 @@
+#pragma once
+// Controls of the host media stand-in that the camera's API does not have:
+// for tests and host tools only, never for product code.
+#include <imp/imp_common.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace imp_host {
+
+// Size of the stream buffer of encoder channel `chn` when it is next created
+// (0: the default, half a byte per pixel and at least 64 KiB). -1 for a bad
+// channel number, else 0.
+int set_stream_buffer_size(int chn, uint32_t bytes);
+
+// Pictures the sensor has made since the process started.
+uint64_t sensor_pictures();
+
+// The bindings in place, in the order they were made.
+std::vector<std::pair<IMPCell, IMPCell>> bindings();
+
+// Tears the whole media system down (channels, groups, bindings, system,
+// sensor, ISP), as at a power cycle.
+void reset();
+
+}  // namespace imp_host

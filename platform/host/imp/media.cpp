@@ -1,0 +1,209 @@
+#include "media.h"
+
+#include "osd_blend.h"
+#include "test_picture.h"
+
+namespace imp_host {
+namespace {
+
+// One way a picture leaves a frame-source channel: the OSD stages it passes
+// and the encoder channels at its end.
+struct Path {
+  std::vector<std::vector<OsdItem>> osd_stages;
+  std::vector<std::shared_ptr<EncoderChannel>> encoders;
+};
+
+struct Job {
+  int chn = 0;
+  PictureSettings settings;
+  int width = 0, height = 0;
+  std::vector<Path> paths;
+  bool keep = false;  // wanted by GetFrame or SnapFrame
+};
+
+std::vector<OsdItem> osd_items(const Media &m, int group) {
+  std::vector<OsdItem> items;
+  const OsdGroup &g = m.osd[group];
+  if (!g.created || !g.started) return items;
+  for (const auto &[handle, grp_attr] : g.regions) {
+    const OsdRegion &r = m.regions[handle];
+    if (!r.used) continue;
+    OsdItem it{r.attr, r.data, grp_attr};
+    if (osd_item_visible(it)) items.push_back(std::move(it));
+  }
+  return items;
+}
+
+void collect_paths(const Media &m, const IMPCell &cell, const std::vector<std::vector<OsdItem>> &stages,
+                   std::vector<Path> &out, int depth = 0) {
+  if (depth > 16) return;
+  for (const IMPCell &dst : m.graph.destinations(cell)) {
+    switch (dst.deviceID) {
+      case DEV_ID_ENC: {
+        if (!m.enc_group_created[dst.groupID]) break;
+        Path p{stages, {}};
+        for (int c = 0; c < kEncChannels; ++c)
+          if (m.enc_registered_group[c] == dst.groupID && m.enc[c] && m.enc[c]->receiving())
+            p.encoders.push_back(m.enc[c]);
+        if (!p.encoders.empty()) out.push_back(std::move(p));
+        break;
+      }
+      case DEV_ID_OSD: {
+        auto next = stages;
+        auto items = osd_items(m, dst.groupID);
+        if (!items.empty()) next.push_back(std::move(items));
+        collect_paths(m, {DEV_ID_OSD, dst.groupID, 0}, next, out, depth + 1);
+        break;
+      }
+      case DEV_ID_IVS:
+        collect_paths(m, {DEV_ID_IVS, dst.groupID, 0}, stages, out, depth + 1);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+Media::Media() {
+  enc_registered_group.fill(-1);
+  enc_max_streams.fill(3);
+}
+
+Media::~Media() {
+  stop_sensor();
+  tear_down();
+}
+
+Media &media() {
+  static Media m;
+  return m;
+}
+
+int64_t Media::now_us() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - clock_base).count() +
+         clock_offset_us;
+}
+
+void Media::start_sensor() {
+  std::lock_guard lock(mu);
+  if (sensor_thread_.joinable()) return;
+  sensor_stop_ = false;
+  sensor_thread_ = std::thread([this] { sensor_loop(); });
+}
+
+void Media::stop_sensor() {
+  std::thread t;
+  {
+    std::lock_guard lock(mu);
+    sensor_stop_ = true;
+    t = std::move(sensor_thread_);
+  }
+  sensor_cv_.notify_all();
+  if (t.joinable()) t.join();
+}
+
+void Media::tear_down() {
+  std::array<std::shared_ptr<EncoderChannel>, kEncChannels> channels;
+  {
+    std::lock_guard lock(mu);
+    channels = enc;
+    for (auto &c : enc) c.reset();
+    enc_group_created.fill(false);
+    enc_registered_group.fill(-1);
+    for (FsChannel &f : fs) f = FsChannel{};
+    for (OsdGroup &g : osd) g = OsdGroup{};
+    for (OsdRegion &r : regions) r = OsdRegion{};
+    graph.clear();
+  }
+  frame_cv.notify_all();
+  for (auto &c : channels)
+    if (c) c->close();
+}
+
+void Media::sensor_loop() {
+  auto next = std::chrono::steady_clock::now();
+  for (;;) {
+    {
+      std::unique_lock lock(mu);
+      if (sensor_cv_.wait_until(lock, next, [this] { return sensor_stop_; })) return;
+      const uint32_t num = isp.fps_num > 0 ? isp.fps_num : 20, den = isp.fps_den > 0 ? isp.fps_den : 1;
+      next += std::chrono::microseconds(1000000LL * den / num);
+    }
+    sensor_tick();
+    const auto now = std::chrono::steady_clock::now();
+    if (next < now - std::chrono::seconds(1)) next = now;  // fell far behind: do not race to catch up
+  }
+}
+
+void Media::sensor_tick() {
+  std::vector<Job> jobs;
+  uint32_t number;
+  int64_t ts;
+  {
+    std::lock_guard lock(mu);
+    number = static_cast<uint32_t>(sensor_pictures++);
+    ts = now_us();
+    const double sensor_rate = static_cast<double>(isp.fps_num) / (isp.fps_den ? isp.fps_den : 1);
+    for (int n = 0; n < kFsChannels; ++n) {
+      FsChannel &c = fs[n];
+      if (!c.created || !c.enabled) continue;
+      double rate = c.attr.outFrmRateDen > 0 ? static_cast<double>(c.attr.outFrmRateNum) / c.attr.outFrmRateDen : 0;
+      if (rate > sensor_rate) rate = sensor_rate;
+      c.rate_acc += rate;
+      if (c.rate_acc < sensor_rate - 1e-9) continue;
+      c.rate_acc -= sensor_rate;
+      Job job;
+      job.chn = n;
+      job.width = c.attr.picWidth;
+      job.height = c.attr.picHeight;
+      PictureSettings &s = job.settings;
+      s.sensor_width = isp.mode.width;
+      s.sensor_height = isp.mode.height;
+      s.sensor_fps = static_cast<int>(sensor_rate + 0.5);
+      if (c.attr.crop.enable) {
+        s.crop_left = c.attr.crop.left;
+        s.crop_top = c.attr.crop.top;
+        s.crop_width = c.attr.crop.width;
+        s.crop_height = c.attr.crop.height;
+      }
+      s.mirror = isp.hflip;
+      s.flip = isp.vflip;
+      s.grey = isp.night;
+      collect_paths(*this, {DEV_ID_FS, n, 0}, {}, job.paths);
+      job.keep = c.depth > 0 || c.snap_waiters > 0;
+      if (job.keep || !job.paths.empty()) jobs.push_back(std::move(job));
+    }
+  }
+  if (jobs.empty()) return;
+  const std::string text = picture_text(number);
+  for (Job &job : jobs) {
+    auto frame = std::make_shared<Frame>(job.width, job.height);
+    frame->timestamp_us = ts;
+    frame->number = number;
+    render_test_picture(job.settings, number, text, *frame);
+    FramePtr base = frame;
+    for (const Path &path : job.paths) {
+      FramePtr out = base;
+      for (const auto &stage : path.osd_stages) {
+        auto copy = std::make_shared<Frame>(*out);
+        osd_blend(*copy, stage);
+        out = copy;
+      }
+      for (const auto &enc_chn : path.encoders) enc_chn->push(out);
+    }
+    if (job.keep) {
+      std::lock_guard lock(mu);
+      FsChannel &c = fs[job.chn];
+      c.latest = base;
+      if (c.depth > 0) {
+        c.queue.push_back(base);
+        while (static_cast<int>(c.queue.size()) > c.depth) c.queue.pop_front();
+      }
+    }
+  }
+  frame_cv.notify_all();
+}
+
+}  // namespace imp_host

@@ -1,0 +1,128 @@
+#pragma once
+// The state of the host media system behind the API: ISP and sensor, frame
+// source channels, encoder groups and channels, OSD groups and regions, and
+// the bind graph. One instance per process, as on the camera.
+//
+// Locking: Media::mu guards everything here except the inside of an encoder
+// channel (its own mutex, always taken after Media::mu, never before).
+#include <imp/imp_encoder.h>
+#include <imp/imp_framesource.h>
+#include <imp/imp_isp.h>
+#include <imp/imp_osd.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bind_graph.h"
+#include "encoder_channel.h"
+#include "frame.h"
+#include "sensor_modes.h"
+
+namespace imp_host {
+
+inline constexpr int kFsChannels = 3;
+inline constexpr int kEncGroups = 6;
+inline constexpr int kEncChannels = 9;
+inline constexpr int kIvsGroups = 4;
+inline constexpr int kOsdGroups = 4;
+inline constexpr int kOsdRegions = 512;
+
+struct IspState {
+  bool open = false;
+  bool sensor_added = false;
+  bool sensor_enabled = false;
+  bool tuning = false;
+  SensorMode mode{};
+  IMPSensorInfo info{};
+  uint32_t fps_num = 20, fps_den = 1;
+  bool hflip = false, vflip = false, night = false;
+  unsigned char brightness = 128, contrast = 128, saturation = 128, sharpness = 128;
+  IMPISPAntiflickerAttr antiflicker = IMPISP_ANTIFLICKER_DISABLE;
+  uint32_t hilight = 0;
+};
+
+struct HeldFrame {
+  FramePtr frame;
+  IMPFrameInfo info{};
+};
+
+struct FsChannel {
+  bool created = false;
+  bool enabled = false;
+  IMPFSChnAttr attr{};
+  double rate_acc = 0;
+  int depth = 0;
+  int snap_waiters = 0;
+  FramePtr latest;
+  std::list<FramePtr> queue;                       // for GetFrame
+  std::list<std::unique_ptr<HeldFrame>> held;      // handed out by GetFrame
+};
+
+struct OsdRegion {
+  bool used = false;
+  IMPOSDRgnAttr attr{};
+  std::shared_ptr<const std::vector<uint8_t>> data;  // copy of the picture data
+};
+
+struct OsdGroup {
+  bool created = false;
+  bool started = false;
+  std::map<int, IMPOSDGrpRgnAttr> regions;  // handle -> its attributes in this group
+};
+
+class Media {
+ public:
+  Media();
+  ~Media();
+
+  std::mutex mu;
+  std::condition_variable frame_cv;  // a frame-source picture was made
+
+  bool system_running = false;
+  std::chrono::steady_clock::time_point clock_base = std::chrono::steady_clock::now();
+  int64_t clock_offset_us = 0;
+
+  IspState isp;
+  std::array<FsChannel, kFsChannels> fs;
+
+  std::array<bool, kEncGroups> enc_group_created{};
+  std::array<int, kEncChannels> enc_registered_group{};  // -1: not registered
+  std::array<int, kEncChannels> enc_max_streams{};
+  std::array<uint32_t, kEncChannels> enc_buffer_size{};  // 0: by picture size
+  std::array<std::shared_ptr<EncoderChannel>, kEncChannels> enc;
+
+  int osd_pool_size = 0;
+  std::array<OsdGroup, kOsdGroups> osd;
+  std::array<OsdRegion, kOsdRegions> regions;
+
+  BindGraph graph{{kFsChannels, kEncGroups, kIvsGroups, kOsdGroups}};
+
+  uint64_t sensor_pictures = 0;
+
+  // Starts and stops the sensor's picture thread (call without mu held).
+  void start_sensor();
+  void stop_sensor();
+  // Tears down every channel, group, region and binding (call without mu).
+  void tear_down();
+
+  int64_t now_us() const;
+
+ private:
+  void sensor_loop();
+  void sensor_tick();
+
+  std::thread sensor_thread_;
+  bool sensor_stop_ = false;
+  std::condition_variable sensor_cv_;
+};
+
+Media &media();
+
+}  // namespace imp_host

@@ -1,0 +1,43 @@
+#include "sensor_modes.h"
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
+#include "device_root.h"
+
+namespace imp_host {
+namespace {
+
+constexpr std::array<SensorMode, 17> kModes{{
+    {"jxq03p", 2304, 1296, 20}, {"jxq03", 2304, 1296, 20},   {"jxf23", 1920, 1080, 20},
+    {"sc3335", 2304, 1296, 20}, {"sc2335", 1920, 1080, 20},  {"sc223a", 1920, 1080, 20},
+    {"gc2053", 1920, 1080, 20}, {"gc4653", 2560, 1440, 20},  {"sc2336", 1920, 1080, 20},
+    {"sc401ai", 2560, 1440, 20}, {"sc3336", 2304, 1296, 20}, {"sc3338", 2304, 1296, 20},
+    {"sc4336", 2560, 1440, 20}, {"gc2083", 1920, 1080, 20},  {"mis2008", 1920, 1080, 20},
+    {"mis4001", 2560, 1440, 20}, {"jxk06", 2560, 1440, 20},
+}};
+
+}  // namespace
+
+std::optional<SensorMode> sensor_mode(const std::string &name) {
+  for (const SensorMode &m : kModes)
+    if (name == m.name) return m;
+  return std::nullopt;
+}
+
+std::string sensor_info_text() {
+  std::ifstream in(camd::root_path("/proc/jz/sinfo/info"));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<SensorMode> detected_sensor() {
+  const std::string text = sensor_info_text();
+  for (const SensorMode &m : kModes)
+    if (text.find(m.name) != std::string::npos) return m;
+  return std::nullopt;
+}
+
+}  // namespace imp_host

@@ -1,0 +1,125 @@
+#include "test_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "wall_clock.h"
+
+namespace imp_host {
+namespace {
+
+// 5 x 7 glyphs, one byte a row, bit 4 = leftmost column.
+struct Glyph {
+  char c;
+  std::array<uint8_t, 7> rows;
+};
+constexpr Glyph kFont[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
+};
+
+const Glyph *glyph(char c) {
+  for (const Glyph &g : kFont)
+    if (g.c == c) return &g;
+  return nullptr;  // blank
+}
+
+constexpr uint8_t kBandLuma = 40;
+constexpr uint8_t kWhite = 235;
+
+uint8_t clamp8(int v) { return static_cast<uint8_t>(v < 16 ? 16 : (v > 235 ? 235 : v)); }
+
+}  // namespace
+
+std::string picture_text(uint32_t number) {
+  struct tm tm {};
+  int ms = 0;
+  camd::local_now(&tm, &ms);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d #%06u", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms, number % 1000000u);
+  return text;
+}
+
+void render_test_picture(const PictureSettings &s, uint32_t number, const std::string &text, Frame &out) {
+  const int W = s.sensor_width, H = s.sensor_height;
+  const int w = out.width, h = out.height;
+  const int cw = s.crop_width > 0 ? s.crop_width : W, ch = s.crop_height > 0 ? s.crop_height : H;
+  // Sensor coordinates of every output column and row.
+  std::vector<int> xs(w), ys(h);
+  for (int i = 0; i < w; ++i) {
+    int x = s.crop_left + static_cast<int>((static_cast<int64_t>(i) * cw + cw / 2) / w);
+    xs[i] = s.mirror ? W - 1 - x : x;
+  }
+  for (int j = 0; j < h; ++j) {
+    int y = s.crop_top + static_cast<int>((static_cast<int64_t>(j) * ch + ch / 2) / h);
+    ys[j] = s.flip ? H - 1 - y : y;
+  }
+  const int band_top = H * 7 / 16, band_bottom = H * 9 / 16;
+  const int gp = std::max(1, std::min(H / 96, W / (6 * 30)));  // sensor pixels per glyph pixel
+  const int text_left = W / 32, text_top = band_top + (band_bottom - band_top - 7 * gp) / 2;
+  const int box_w = W / 16, fps = s.sensor_fps > 0 ? s.sensor_fps : 20;
+  const int box_x = static_cast<int>((static_cast<int64_t>(number) * (W - box_w) / (4 * fps)) % (W - box_w));
+  const int shift = static_cast<int>(number * 8);
+
+  uint8_t *Y = out.luma();
+  for (int j = 0; j < h; ++j) {
+    const int y = ys[j];
+    uint8_t *row = Y + static_cast<size_t>(j) * w;
+    uint32_t noise = 0x9E3779B9u ^ (static_cast<uint32_t>(j) * 0x85EBCA6Bu) ^ (number * 0xC2B2AE35u);
+    if (y >= band_top && y < band_bottom) {
+      const int gy = (y - text_top) / gp;
+      const bool text_row = y >= text_top && gy < 7;
+      for (int i = 0; i < w; ++i) {
+        const int x = xs[i];
+        uint8_t v = (x >= box_x && x < box_x + box_w) ? kWhite : kBandLuma;
+        if (text_row && x >= text_left) {
+          const int gx = (x - text_left) / gp;
+          const size_t ci = static_cast<size_t>(gx / 6);
+          if (ci < text.size() && gx % 6 < 5) {
+            const Glyph *g = glyph(text[ci]);
+            if (g != nullptr && (g->rows[gy] >> (4 - gx % 6) & 1)) v = kWhite;
+          }
+        }
+        row[i] = v;
+      }
+      continue;
+    }
+    const int top = y < H / 2 ? 0 : 2;
+    for (int i = 0; i < w; ++i) {
+      const int x = xs[i];
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      const int stripe = (((x + y + shift) >> 5) & 1) ? 10 : -10;
+      row[i] = clamp8(kQuadrantColour[top + (x < W / 2 ? 0 : 1)].y + stripe + static_cast<int>(noise & 7) - 4);
+    }
+  }
+  uint8_t *C = out.chroma();
+  for (int j = 0; j < h / 2; ++j) {
+    const int y = ys[2 * j];
+    uint8_t *row = C + static_cast<size_t>(j) * w;
+    const bool band = y >= band_top && y < band_bottom;
+    const int top = y < H / 2 ? 0 : 2;
+    for (int i = 0; i < w / 2; ++i) {
+      uint8_t u = 128, v = 128;
+      if (!band && !s.grey) {
+        const Yuv &c = kQuadrantColour[top + (xs[2 * i] < W / 2 ? 0 : 1)];
+        u = c.u;
+        v = c.v;
+      }
+      row[2 * i] = u;
+      row[2 * i + 1] = v;
+    }
+  }
+}
+
+}  // namespace imp_host

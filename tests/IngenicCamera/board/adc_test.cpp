@@ -1,0 +1,75 @@
+// The light-sensor ADC through the device-node seam, and the sysutils ADC
+// sequence.
+#include <gtest/gtest.h>
+
+#include "adc_model.h"
+#include "ingenic_adc.h"
+#include "sysutils/su_adc.h"
+#include "temp_root.h"
+
+namespace {
+
+using namespace camd::host;
+
+class AdcTest : public camd::test::RootTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(host_adc_register(), 0); }
+  void TearDown() override {
+    Ingenic_Adc_Handle_UnInit();
+    host_adc_unregister();
+    su_adc_host_fail("");
+  }
+};
+
+TEST_F(AdcTest, InitSetsTheReferenceAndEnablesTheConverter) {
+  EXPECT_EQ(Ingenic_Adc_Handle_Init(), 0);
+  EXPECT_EQ(host_adc_vref(), 1800);
+  EXPECT_TRUE(host_adc_enabled());
+  EXPECT_TRUE(root.exists("/dev/jz_adc_aux_0"));
+}
+
+TEST_F(AdcTest, ReadsTheLightLevelTheModelHolds) {
+  ASSERT_EQ(Ingenic_Adc_Handle_Init(), 0);
+  for (int level : {0, 37, 4095, 123456}) {
+    host_adc_set_level(level);
+    EXPECT_EQ(Ingenic_Adc_Handle_Get(0), level);
+    EXPECT_EQ(Ingenic_Adc_Handle_Get(7), level);  // one channel only
+  }
+}
+
+TEST_F(AdcTest, UninitDisablesAndLaterReadsFail) {
+  ASSERT_EQ(Ingenic_Adc_Handle_Init(), 0);
+  EXPECT_EQ(Ingenic_Adc_Handle_UnInit(), 0);
+  EXPECT_FALSE(host_adc_enabled());
+  EXPECT_EQ(Ingenic_Adc_Handle_Get(0), -1);
+  EXPECT_EQ(Ingenic_Adc_Handle_UnInit(), 0);
+}
+
+TEST_F(AdcTest, MissingDeviceFailsInitAndReads) {
+  host_adc_unregister();
+  EXPECT_EQ(Ingenic_Adc_Handle_Init(), -1);
+  EXPECT_EQ(Ingenic_Adc_Handle_Get(0), -1);
+}
+
+TEST_F(AdcTest, SystemAdcEnablesBothChannelsAndExits) {
+  EXPECT_EQ(Ingenic_System_ADC_Init(), 1);
+  EXPECT_TRUE(su_adc_host_initialised());
+  EXPECT_TRUE(su_adc_host_channel_enabled(0));
+  EXPECT_TRUE(su_adc_host_channel_enabled(1));
+  EXPECT_EQ(Ingenic_System_ADC_Uninit(), 1);
+  EXPECT_FALSE(su_adc_host_initialised());
+  EXPECT_FALSE(su_adc_host_channel_enabled(0));
+  EXPECT_FALSE(su_adc_host_channel_enabled(1));
+}
+
+TEST_F(AdcTest, SystemAdcStopsAtTheFirstFailure) {
+  su_adc_host_fail("SU_ADC_EnableChn");
+  EXPECT_EQ(Ingenic_System_ADC_Init(), 0);
+  EXPECT_FALSE(su_adc_host_channel_enabled(0));
+  su_adc_host_fail("SU_ADC_Exit");
+  EXPECT_EQ(Ingenic_System_ADC_Uninit(), 0);
+  su_adc_host_fail("SU_ADC_Init");
+  EXPECT_EQ(Ingenic_System_ADC_Init(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#pragma once
+// The vantrx module over the chip board with its radio, on the simulated air
+// with a scripted peer at the far end: the whole packet path from the ioctls
+// through the chip model to the air and back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "air_peer.h"
+#include "chip_board.h"
+#include "devnode.h"
+#include "devnode_host.h"
+#include "host_kernel.h"
+#include "radio.h"
+#include "temp_root.h"
+#include "vantrx_module.h"
+#include "vantrx_user.h"
+
+namespace camd::vantrx_test {
+
+inline constexpr uint32_t kChipId = 0x0C0A0001;
+inline constexpr uint32_t kPeerId = 0x0B0B0002;
+inline constexpr uint8_t kRegRfCh = 0x04;
+inline constexpr uint8_t kRegLmacId = 0x21;
+inline constexpr uint8_t kRegConfig2 = 0x01;
+inline constexpr uint8_t kRegConfig4 = 0x36;
+inline constexpr uint8_t kConfig4TxMode = 0x08;
+
+struct LinkOptions {
+  // Reports of sent packets must come well within the three slots after which
+  // the driver completes a silent packet itself, also on a loaded machine.
+  uint32_t slot_us = 5000;
+  uint32_t ack_timeout_us = 9000;
+  air::AirSettings chip_air;  // the chip's transmitter
+  air::AirSettings peer_air;  // the peer's transmitter
+  bool tx_mode = true;        // the camera's mode
+};
+
+// One line of /proc/vantrx/info's "DMA buf:[big/small], req:n" and queue depths.
+struct Depths {
+  unsigned big = 0, small = 0, req = 0;
+  unsigned tx[4] = {}, wait_ack = 0, rx[4] = {};
+  unsigned long long received = 0;  // RX FIFO reads
+};
+
+class LinkTest : public test::RootTest {
+ protected:
+  virtual LinkOptions options() const { return {}; }
+
+  // The chip's radio half (a test may bring its own variant).
+  virtual std::unique_ptr<radio::Radio> make_radio(const air::AirConfig &c) {
+    return std::make_unique<radio::Radio>(c);
+  }
+
+  void SetUp() override {
+    LinkOptions o = options();
+    air::AirConfig c;
+    c.air = o.chip_air;
+    c.slot_us = o.slot_us;
+    c.ack_timeout_us = o.ack_timeout_us;
+    radio_ = make_radio(c);
+    board_ = std::make_unique<chip::ChipBoard>(radio_.get());
+    peer_ = std::make_unique<air::AirPeer>(kPeerId, o.peer_air);
+    radio_->air().set_peer(peer_->port());
+    peer_->connect(radio_->air().port());
+    ASSERT_EQ(kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit), 0) << kernel::log_text();
+    main_ = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
+    ASSERT_GE(main_, 0);
+    ASSERT_EQ(reg_set(main_, 0, kRegLmacId, kChipId, 4), 0);
+    ASSERT_EQ(reg_set(main_, 0, kRegRfCh, 0, 1), 0);
+    ASSERT_EQ(reg_set(main_, 0, kRegConfig4, o.tx_mode ? kConfig4TxMode : 0, 1), 0);
+  }
+
+  void TearDown() override {
+    for (int fd : extra_) devnode_close(fd);
+    if (main_ >= 0) devnode_close(main_);
+    kernel::rmmod("vantrx");
+    peer_.reset();
+    board_.reset();
+    radio_.reset();
+  }
+
+  int open_node(const char *path) {
+    int fd = devnode_open(path, O_RDWR | O_SYNC);
+    if (fd >= 0) extra_.push_back(fd);
+    return fd;
+  }
+
+  // A packet from the camera on a channel, with the given body.
+  TxResult send(int chan, std::span<const uint8_t> body, uint32_t need_ack = 0, bool ack_request = true,
+                uint32_t timeout_ms = 2000, int fd = -1) {
+    TxRequest r;
+    r.type = kTypeOf[chan];
+    r.src = kChipId;
+    r.dst = kPeerId;
+    r.ack_request = ack_request;
+    r.need_ack = need_ack;
+    r.timeout_ms = timeout_ms;
+    r.payload = body;
+    return transmit(fd < 0 ? main_ : fd, kTxCode[chan], r);
+  }
+
+  std::string info() { return kernel::proc_read("/proc/vantrx/info"); }
+
+  Depths depths() {
+    Depths d;
+    std::string s = info();
+    auto at = [&](const char *key) -> const char * {
+      size_t p = s.find(key);
+      return p == std::string::npos ? "" : s.c_str() + p + std::strlen(key);
+    };
+    std::sscanf(at("\nreceive:"), "%llu", &d.received);
+    std::sscanf(at("DMA buf:["), "%u/%u], req:%u", &d.big, &d.small, &d.req);
+    std::sscanf(at("T Fifo ["), "%u/%u/%u/%u] [%u]", &d.tx[0], &d.tx[1], &d.tx[2], &d.tx[3], &d.wait_ack);
+    std::sscanf(at("R Fifo ["), "%u/%u/%u/%u", &d.rx[0], &d.rx[1], &d.rx[2], &d.rx[3]);
+    return d;
+  }
+
+  // Everything back in the pools and no queue holding anything.
+  bool idle() {
+    Depths d = depths();
+    unsigned q = d.req + d.wait_ack;
+    for (int i = 0; i < 4; ++i) q += d.tx[i] + d.rx[i];
+    return d.big == 64 && d.small == 64 && q == 0;
+  }
+
+  template <typename Pred>
+  static bool eventually(Pred p, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!p()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  std::unique_ptr<radio::Radio> radio_;
+  std::unique_ptr<chip::ChipBoard> board_;
+  std::unique_ptr<air::AirPeer> peer_;
+  int main_ = -1;
+  std::vector<int> extra_;
+};
+
+}  // namespace camd::vantrx_test

@@ -1,0 +1,294 @@
+// The synthetic sensor, frame-source channels, OSD and bind routing of the
+// media stand-in.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "imp_host.h"
+#include "media_rig.h"
+
+namespace imp_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum Quadrant { kRed, kGreen, kBlue, kYellow, kGrey };
+
+// The quadrant colour at (x, y) of an NV12 picture, by its chroma.
+Quadrant colour_at(const IMPFrameInfo &f, int x, int y) {
+  const auto *p = reinterpret_cast<const uint8_t *>(f.virAddr);
+  const uint8_t *c = p + static_cast<size_t>(f.width) * f.height + static_cast<size_t>(y / 2) * f.width + (x & ~1);
+  const int u = c[0], v = c[1];
+  if (std::abs(u - 128) < 8 && std::abs(v - 128) < 8) return kGrey;
+  if (v > 200) return kRed;
+  if (u > 200) return kBlue;
+  if (u < 30) return kYellow;
+  return kGreen;
+}
+
+class PictureRig : public MediaRig {
+ protected:
+  // Frame source 0 at w x h and fps, enabled, keeping pictures for GetFrame.
+  bool raw_channel(int w, int h, int fps) {
+    IMPFSChnAttr a = fs_attr(w, h, sensor_w, sensor_h, fps);
+    return IMP_FrameSource_CreateChn(0, &a) == 0 && IMP_FrameSource_SetFrameDepth(0, 4) == 0 &&
+           IMP_FrameSource_EnableChn(0) == 0;
+  }
+  // Colours at the four quadrant centres of the next picture.
+  std::array<Quadrant, 4> corners() {
+    IMPFrameInfo *f = nullptr;
+    // Skip pictures made before the last setting.
+    for (int i = 0; i < 5; ++i) {
+      if (IMP_FrameSource_GetFrame(0, &f) != 0) return {};
+      if (i < 4) IMP_FrameSource_ReleaseFrame(0, f);
+    }
+    const int w = static_cast<int>(f->width), h = static_cast<int>(f->height);
+    std::array<Quadrant, 4> q{colour_at(*f, w / 4, h / 4), colour_at(*f, 3 * w / 4, h / 4),
+                              colour_at(*f, w / 4, 3 * h / 4), colour_at(*f, 3 * w / 4, 3 * h / 4)};
+    IMP_FrameSource_ReleaseFrame(0, f);
+    return q;
+  }
+};
+
+struct OrientationCase {
+  const char *name;
+  bool vflip, hflip, night;
+  std::array<Quadrant, 4> expected;
+};
+
+void PrintTo(const OrientationCase &c, std::ostream *os) { *os << c.name; }
+
+const OrientationCase kOrientations[] = {
+    {"upright", false, false, false, {kRed, kGreen, kBlue, kYellow}},
+    {"mirrored", false, true, false, {kGreen, kRed, kYellow, kBlue}},
+    {"flipped", true, false, false, {kBlue, kYellow, kRed, kGreen}},
+    {"turned", true, true, false, {kYellow, kBlue, kGreen, kRed}},
+    {"night", false, false, true, {kGrey, kGrey, kGrey, kGrey}},
+};
+
+class OrientationTest : public PictureRig, public ::testing::WithParamInterface<OrientationCase> {};
+
+TEST_P(OrientationTest, IspSettingsShowInThePicture) {
+  const OrientationCase &c = GetParam();
+  ASSERT_TRUE(bring_up());
+  ASSERT_TRUE(raw_channel(320, 180, 20));
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPVflip(c.vflip ? IMPISP_TUNING_OPS_MODE_ENABLE : IMPISP_TUNING_OPS_MODE_DISABLE), 0);
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPHflip(c.hflip ? IMPISP_TUNING_OPS_MODE_ENABLE : IMPISP_TUNING_OPS_MODE_DISABLE), 0);
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPRunningMode(c.night ? IMPISP_RUNNING_MODE_NIGHT : IMPISP_RUNNING_MODE_DAY), 0);
+  EXPECT_EQ(corners(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isp, OrientationTest, ::testing::ValuesIn(kOrientations),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+using FrameSourceTest = PictureRig;
+
+TEST_F(FrameSourceTest, PicturesComeAtTheChannelSizeAndRate) {
+  ASSERT_TRUE(bring_up());
+  ASSERT_TRUE(raw_channel(640, 360, 10));
+  IMPFrameInfo *f = nullptr;
+  int64_t last = 0;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(IMP_FrameSource_GetFrame(0, &f), 0);
+    EXPECT_EQ(f->width, 640u);
+    EXPECT_EQ(f->height, 360u);
+    EXPECT_EQ(f->size, 640u * 360 * 3 / 2);
+    if (i > 0) {
+      EXPECT_NEAR(f->timeStamp - last, 100000, 20000);
+    }
+    last = f->timeStamp;
+    ASSERT_EQ(IMP_FrameSource_ReleaseFrame(0, f), 0);
+  }
+  std::vector<uint8_t> snap(320 * 180 * 3 / 2);
+  IMPFrameInfo info;
+  EXPECT_EQ(IMP_FrameSource_SnapFrame(0, PIX_FMT_NV12, 320, 180, snap.data(), &info), 0);
+  EXPECT_EQ(info.width, 320u);
+}
+
+TEST_F(FrameSourceTest, GetFrameFailsWithoutFrameDepth) {
+  ASSERT_TRUE(bring_up());
+  IMPFSChnAttr a = fs_attr(320, 180, sensor_w, sensor_h, 20);
+  ASSERT_EQ(IMP_FrameSource_CreateChn(0, &a), 0);
+  ASSERT_EQ(IMP_FrameSource_EnableChn(0), 0);
+  IMPFrameInfo *f = nullptr;
+  EXPECT_EQ(IMP_FrameSource_GetFrame(0, &f), -1);
+}
+
+struct SensorCase {
+  const char *info_text;
+  const char *added;
+  bool accepted;
+  int width, height;
+};
+
+void PrintTo(const SensorCase &c, std::ostream *os) { *os << c.added << " on " << c.info_text; }
+
+const SensorCase kSensors[] = {
+    {"sensor :sc3335\n", "sc3335", true, 2304, 1296},
+    {"sensor :jxq03p\n", "jxq03p", true, 2304, 1296},
+    {"sensor :gc2053\n", "gc2053", true, 1920, 1080},
+    {"sensor :gc4653\n", "gc4653", true, 2560, 1440},
+    {"sensor :gc2053\n", "sc3335", false, 0, 0},  // not the fitted sensor
+    {"sensor :ov9999\n", "ov9999", false, 0, 0},  // unknown model
+    {"", "sc3335", false, 0, 0},                   // no sensor detected
+};
+
+class SensorTest : public MediaRig, public ::testing::WithParamInterface<SensorCase> {};
+
+TEST_P(SensorTest, OnlyTheFittedSensorIsAccepted) {
+  const SensorCase &c = GetParam();
+  root.write("/proc/jz/sinfo/info", c.info_text);
+  ASSERT_EQ(IMP_ISP_Open(), 0);
+  IMPSensorInfo info = sensor_info(c.added);
+  ASSERT_EQ(IMP_ISP_AddSensor(&info), c.accepted ? 0 : -1);
+  if (!c.accepted) return;
+  ASSERT_EQ(IMP_ISP_EnableSensor(), 0);
+  ASSERT_EQ(IMP_System_Init(), 0);
+  IMPFSChnAttr full = fs_attr(c.width, c.height, c.width, c.height, 20);
+  EXPECT_EQ(IMP_FrameSource_CreateChn(0, &full), 0);
+  IMPFSChnAttr larger = fs_attr(c.width + 2, c.height, c.width, c.height, 20);
+  EXPECT_EQ(IMP_FrameSource_CreateChn(1, &larger), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensors, SensorTest, ::testing::ValuesIn(kSensors));
+
+TEST_F(MediaRig, DefaultRootFitsTheSc3335) {
+  EXPECT_NE(root.read("/proc/jz/sinfo/info").find("sc3335"), std::string::npos);
+  EXPECT_TRUE(bring_up("sc3335"));
+}
+
+TEST_F(MediaRig, CallsInTheWrongOrderFail) {
+  IMPSensorInfo info = sensor_info("sc3335");
+  EXPECT_EQ(IMP_ISP_AddSensor(&info), -1);  // ISP not open
+  ASSERT_EQ(IMP_ISP_Open(), 0);
+  EXPECT_EQ(IMP_System_Init(), -1);  // no sensor
+  ASSERT_EQ(IMP_ISP_AddSensor(&info), 0);
+  EXPECT_EQ(IMP_ISP_Tuning_SetISPHflip(IMPISP_TUNING_OPS_MODE_ENABLE), -1);  // tuning off
+  ASSERT_EQ(IMP_ISP_EnableSensor(), 0);
+  IMPFSChnAttr a = fs_attr(320, 180, 2304, 1296, 20);
+  EXPECT_EQ(IMP_FrameSource_CreateChn(0, &a), -1);  // system not up
+  EXPECT_EQ(IMP_Encoder_CreateGroup(0), -1);
+  ASSERT_EQ(IMP_System_Init(), 0);
+  EXPECT_EQ(IMP_FrameSource_CreateChn(0, &a), 0);
+}
+
+// Bind routing: pictures reach an encoder only along bindings.
+class BindTest : public MediaRig {
+ protected:
+  // Frame source 1 and a started H.264 channel in encoder group 1, unbound.
+  void SetUp() override {
+    ASSERT_TRUE(bring_up());
+    IMPFSChnAttr fs = fs_attr(320, 180, sensor_w, sensor_h, 20);
+    IMPEncoderChnAttr enc;
+    ASSERT_EQ(IMP_FrameSource_CreateChn(1, &fs), 0);
+    ASSERT_EQ(IMP_Encoder_CreateGroup(1), 0);
+    ASSERT_EQ(IMP_Encoder_SetDefaultParam(&enc, IMP_ENC_PROFILE_AVC_BASELINE, IMP_ENC_RC_MODE_CBR, 320, 180, 20, 1, 20, 1, -1, 300), 0);
+    ASSERT_EQ(IMP_Encoder_CreateChn(1, &enc), 0);
+    ASSERT_EQ(IMP_Encoder_RegisterChn(1, 1), 0);
+    ASSERT_EQ(IMP_FrameSource_EnableChn(1), 0);
+    ASSERT_EQ(IMP_Encoder_StartRecvPic(1), 0);
+  }
+  bool flowing() {
+    // Drain what is waiting, then see whether new pictures come.
+    IMPEncoderStream s;
+    while (IMP_Encoder_GetStream(1, &s, false) == 0) IMP_Encoder_ReleaseStream(1, &s);
+    Picture p;
+    return take_one(1, p) && take_one(1, p);
+  }
+  IMPCell fs{DEV_ID_FS, 1, 0}, ivs{DEV_ID_IVS, 0, 0}, osd{DEV_ID_OSD, 1, 0}, enc{DEV_ID_ENC, 1, 0};
+};
+
+TEST_F(BindTest, PicturesFollowTheBindings) {
+  EXPECT_EQ(IMP_Encoder_PollingStream(1, 300), -1) << "nothing bound, nothing encoded";
+  ASSERT_EQ(IMP_System_Bind(&fs, &ivs), 0);
+  ASSERT_EQ(IMP_System_Bind(&ivs, &osd), 0);
+  EXPECT_EQ(IMP_Encoder_PollingStream(1, 300), -1) << "the chain does not reach the encoder yet";
+  ASSERT_EQ(IMP_System_Bind(&osd, &enc), 0);
+  EXPECT_TRUE(flowing());
+  const auto edges = imp_host::bindings();
+  ASSERT_EQ(edges.size(), 3u);
+  EXPECT_EQ(edges[2].second.deviceID, DEV_ID_ENC);
+  ASSERT_EQ(IMP_System_UnBind(&ivs, &osd), 0);
+  EXPECT_FALSE(flowing());
+}
+
+TEST_F(BindTest, WrongBindingsAreRefused) {
+  IMPCell enc0{DEV_ID_ENC, 0, 0}, fs2{DEV_ID_FS, 2, 0}, bad{static_cast<IMPDeviceID>(9), 0, 0};
+  IMPCell osd_out1{DEV_ID_OSD, 1, 1};
+  ASSERT_EQ(IMP_System_Bind(&fs, &osd), 0);
+  EXPECT_EQ(IMP_System_Bind(&fs, &osd), -1) << "destination already fed";
+  EXPECT_EQ(IMP_System_Bind(&ivs, &osd), -1) << "destination already fed";
+  EXPECT_EQ(IMP_System_Bind(&osd, &enc0), -1) << "encoder group 0 does not exist";
+  EXPECT_EQ(IMP_System_Bind(&enc, &osd), -1) << "an encoder is no source";
+  EXPECT_EQ(IMP_System_Bind(&fs2, &ivs), -1) << "frame source 2 does not exist";
+  EXPECT_EQ(IMP_System_Bind(&fs, &bad), -1) << "unknown device";
+  EXPECT_EQ(IMP_System_Bind(&osd_out1, &enc), -1) << "no such output";
+  ASSERT_EQ(IMP_System_Bind(&osd, &ivs), 0);
+  IMPCell osd2{DEV_ID_OSD, 2, 0};
+  ASSERT_EQ(IMP_System_Bind(&ivs, &osd2), 0);
+  EXPECT_EQ(IMP_System_Bind(&osd2, &osd), -1) << "would close a loop";
+  EXPECT_EQ(IMP_System_UnBind(&fs, &enc), -1) << "not bound";
+  EXPECT_EQ(IMP_System_UnBind(&fs, &osd), 0);
+  EXPECT_EQ(IMP_System_UnBind(&fs, &osd), -1);
+}
+
+TEST_F(MediaRig, OsdRegionsAreBlendedIntoTheEncodedPicture) {
+  ASSERT_TRUE(bring_up());
+  IMPFSChnAttr fsa = fs_attr(320, 180, sensor_w, sensor_h, 20);
+  IMPEncoderChnAttr jpeg;
+  ASSERT_EQ(IMP_FrameSource_CreateChn(0, &fsa), 0);
+  ASSERT_EQ(IMP_Encoder_CreateGroup(0), 0);
+  ASSERT_EQ(IMP_Encoder_SetDefaultParam(&jpeg, IMP_ENC_PROFILE_JPEG, IMP_ENC_RC_MODE_FIXQP, 320, 180, 20, 1, 0, 0, 10, 0), 0);
+  ASSERT_EQ(IMP_Encoder_CreateChn(0, &jpeg), 0);
+  ASSERT_EQ(IMP_Encoder_RegisterChn(0, 0), 0);
+  ASSERT_EQ(IMP_OSD_CreateGroup(0), 0);
+  // A white 16-bit picture region over the red quadrant, a green filled
+  // rectangle over the yellow one.
+  IMPOSDRgnAttr pic{};
+  pic.type = OSD_REG_PIC;
+  pic.rect = {{20, 20}, {59, 39}};
+  pic.fmt = PIX_FMT_RGB555LE;
+  std::vector<uint16_t> white(40 * 20, 0xFFFF);
+  pic.data.picData.pData = white.data();
+  IMPRgnHandle h = IMP_OSD_CreateRgn(&pic);
+  ASSERT_GE(h, 0);
+  std::fill(white.begin(), white.end(), 0);  // the region keeps its own copy
+  IMPOSDGrpRgnAttr ga{};
+  ga.show = 1;
+  ga.gAlphaEn = 1;
+  ga.fgAlhpa = 255;
+  ASSERT_EQ(IMP_OSD_RegisterRgn(h, 0, &ga), 0);
+  IMPOSDRgnAttr rect{};
+  rect.type = OSD_REG_RECT;
+  rect.rect = {{200, 120}, {239, 159}};
+  rect.data.lineRectData = {0xFF00FF00, 20};
+  IMPRgnHandle r = IMP_OSD_CreateRgn(&rect);
+  ASSERT_GE(r, 0);
+  ASSERT_EQ(IMP_OSD_RegisterRgn(r, 0, &ga), 0);
+  ASSERT_EQ(IMP_OSD_Start(0), 0);
+  IMPCell fs{DEV_ID_FS, 0, 0}, osd{DEV_ID_OSD, 0, 0}, enc{DEV_ID_ENC, 0, 0};
+  ASSERT_EQ(IMP_System_Bind(&fs, &osd), 0);
+  ASSERT_EQ(IMP_System_Bind(&osd, &enc), 0);
+  ASSERT_EQ(IMP_FrameSource_EnableChn(0), 0);
+  ASSERT_EQ(IMP_Encoder_StartRecvPic(0), 0);
+  Picture p;
+  ASSERT_TRUE(take_one(0, p));
+  tjhandle tj = tjInitDecompress();
+  std::vector<uint8_t> rgb(320 * 180 * 3);
+  ASSERT_EQ(tjDecompress2(tj, p.bytes.data(), p.bytes.size(), rgb.data(), 320, 0, 180, TJPF_RGB, 0), 0);
+  tjDestroy(tj);
+  auto px = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * 320 + x) * 3]; };
+  const uint8_t *in_pic = px(40, 30), *in_rect = px(220, 140), *outside = px(100, 30);
+  EXPECT_GT(in_pic[0], 200);
+  EXPECT_GT(in_pic[1], 200);
+  EXPECT_GT(in_pic[2], 200);
+  EXPECT_GT(in_rect[1], 180);
+  EXPECT_LT(in_rect[0], 80);
+  EXPECT_GT(outside[0], 150);  // the red quadrant itself
+  EXPECT_LT(outside[1], 100);
+}
+
+}  // namespace
+}  // namespace imp_test

@@ -66,6 +66,13 @@ std::unique_ptr<Codec> make_x265(const CodecSettings &s) {
   }
   x265_param_parse(p, "pools", "none");
   x265_param_parse(p, "frame-threads", "1");
+  // Cheaper analysis still: the stand-in needs real streams, not the best ones.
+  x265_param_parse(p, "min-cu-size", "16");
+  x265_param_parse(p, "rd", "1");
+  x265_param_parse(p, "aq-mode", "0");
+  x265_param_parse(p, "sao", "0");
+  x265_param_parse(p, "rdoq-level", "0");
+  x265_param_parse(p, "psy-rd", "0");
   p->logLevel = X265_LOG_NONE;
   p->sourceWidth = s.width;
   p->sourceHeight = s.height;

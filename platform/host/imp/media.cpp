@@ -69,6 +69,9 @@ void collect_paths(const Media &m, const IMPCell &cell, const std::vector<std::v
 Media::Media() {
   enc_registered_group.fill(-1);
   enc_max_streams.fill(3);
+  // The sensor thread reads the clock: make the clock's own statics now, so
+  // they outlive this object (and its thread) at the end of the program.
+  (void)picture_text(0);
 }
 
 Media::~Media() {

@@ -8,6 +8,7 @@
 #include "main_system_fixture.h"
 #include "sdk_cmd.h"
 #include "system_cmd.h"
+#include "thread_names.h"
 
 namespace camd::test {
 namespace {
@@ -75,6 +76,17 @@ TEST_F(MainSystemTest, StartFailsWhenTheSystemModuleRefusesTheCallback) {
   EXPECT_THAT(log(), HasSubstr("SDK_Cmd_Impl: SDK_CMD_SYSTEM_BTN_CALLBACK_REGISTER Error, ERRCODE: -1"));
   std::this_thread::sleep_for(600ms);
   EXPECT_TRUE(board_.writes().empty());  // no LED thread
+}
+
+TEST_F(MainSystemTest, StartRunsThreeNamedThreadsAndStopEndsThem) {
+  ASSERT_EQ(start(1, LED_STATE_GREEN_STATIC), 0);
+  for (const char *name : {"btn_check_loop", "led_switch_loop", "auto_reboot_loop"}) {
+    EXPECT_TRUE(wait_until([&] { return threads_named(name) == 1; }, 2s)) << name;
+  }
+  ASSERT_EQ(main_system_stop(), 0);
+  for (const char *name : {"btn_check_loop", "led_switch_loop", "auto_reboot_loop"}) {
+    EXPECT_EQ(threads_named(name), 0u) << name;
+  }
 }
 
 TEST_F(MainSystemTest, InitRefusesNoLedRecord) { EXPECT_EQ(main_system_init(nullptr), -1); }

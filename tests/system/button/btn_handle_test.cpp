@@ -11,6 +11,7 @@
 
 #include "fake_board.h"
 #include "temp_root.h"
+#include "thread_names.h"
 #include "utils_log.h"
 
 namespace camd::test {
@@ -56,6 +57,7 @@ class BtnHandleTest : public RootTest {
 
 TEST_F(BtnHandleTest, PressAndReleaseAreReportedOnceEach) {
   ASSERT_EQ(btn_handle_start(), 0);
+  EXPECT_TRUE(wait_until([] { return threads_named("btn_loop") == 1; }, 2s));
   std::this_thread::sleep_for(300ms);
   set(true);
   ASSERT_TRUE(wait_until([] { return reports().size() == 1; }, 2s));

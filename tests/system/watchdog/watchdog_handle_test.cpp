@@ -12,6 +12,7 @@
 #include "fake_board.h"
 #include "main_system.h"
 #include "temp_root.h"
+#include "thread_names.h"
 #include "utils_log.h"
 #include "watchdog_model.h"
 
@@ -42,9 +43,11 @@ class WatchdogHandleTest : public RootTest {
 
 TEST_F(WatchdogHandleTest, FedWhileRunningAndDisabledByStop) {
   ASSERT_EQ(watchdog_handle_start(), 0);
+  EXPECT_TRUE(wait_until([] { return threads_named("watchdog") == 1; }, 2s));
   EXPECT_THAT(log(), HasSubstr("]watchdog_handle_start done\n"));
   EXPECT_FALSE(reset_within(2500ms));  // more than two time-outs
   ASSERT_EQ(watchdog_handle_stop(), 0);
+  EXPECT_EQ(threads_named("watchdog"), 0u);
   EXPECT_THAT(log(), HasSubstr("!INFO [watchdog_handle_stop]"));
   EXPECT_THAT(log(), HasSubstr("]WDIOS_DISABLECARD done\n"));
   EXPECT_THAT(log(), HasSubstr("]watchdog_handle_stop done\n"));

@@ -11,9 +11,10 @@
 //    PIX_FMT_BGRA (the pixel's own alpha scaled by the foreground alpha), and
 //    rectangle regions as a frame of lineRectData.linewidth pixels in
 //    lineRectData.color (0xAARRGGBB). Higher layers are drawn over lower
-//    ones. The picture data is the caller's memory and must stay valid while
-//    the region shows it (as on the camera). Other region types are stored
-//    only; offPos and the scale factors are stored only.
+//    ones. IMP_OSD_CreateRgn, IMP_OSD_SetRgnAttr and IMP_OSD_UpdateRgnAttrData
+//    copy the picture data (rectangle size x 2 or 4 bytes) into the pool, so
+//    the caller may free its bitmap right after the call. Other region types
+//    are stored only; offPos and the scale factors are stored only.
 #include <imp/imp_common.h>
 
 #ifdef __cplusplus

@@ -17,6 +17,17 @@ namespace {
 std::mutex g_tz_mutex;
 std::string g_tz_applied = "\x01";  // nothing applied yet
 
+// Adding a variable may move the environment array, and a thread reading the
+// environment at that moment (getenv, as root_path does on every call) reads
+// freed memory and can crash. So TZ is put into the environment here, while
+// the program is still single-threaded; every later switch only replaces its
+// value, which leaves the array where it is. ":/etc/localtime" means the same
+// to the C library as no TZ at all.
+[[maybe_unused]] const bool g_tz_present = [] {
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  return true;
+}();
+
 std::string read_tz_file() {
   std::string tz;
   if (FILE *f = std::fopen(root_path("/etc/TZ").c_str(), "r")) {

@@ -274,4 +274,77 @@ TEST_F(CameraModuleTest, CapabilitySetSavesOnlyWhatChanges) {
   EXPECT_EQ(stored()->motion_info.alarmmode.rect_x, 8);
 }
 
+TEST_F(CameraModuleTest, DetectionSettingsStayInsideTheirTables) {
+  auto person = std::make_unique<camera_person_param>();
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_PERSON_PARAM_GET, person.get()), 0);
+  person->permcnt = 9;
+  for (det_area &a : person->perms) a.pcnt = 20;
+  person->perms[0].rect[7] = {11, 12};
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_PERSON_PARAM_SET, person.get()), 0);
+  auto p = stored();
+  EXPECT_EQ(p->personDet_info.permcnt, 4);
+  EXPECT_EQ(p->personDet_info.perms[3].pcnt, 8);
+  EXPECT_EQ(p->personDet_info.perms[0].rect[7].x, 11);
+
+  auto motion = std::make_unique<camera_motion_param>();
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_GET, motion.get()), 0);
+  motion->rect_x = 20;
+  motion->rect_y = 11;
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_SET, motion.get()), -1);
+  EXPECT_EQ(stored()->motion_info.alarmmode.rect_x, 8);
+
+  // An unchanged microphone volume answers 0 and writes nothing.
+  aenc_info aenc{};
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_AENC_PARAM_GET, &aenc), 0);
+  std::filesystem::remove(root.host(kCameraJson));
+  int volume = aenc.volume;
+  EXPECT_EQ(camera_handle_param_set(CAMERA_PARAM_AENC_VOLUME, &volume, sizeof volume), 0);
+  EXPECT_FALSE(root.exists(kCameraJson));
+  volume = 101;
+  EXPECT_EQ(camera_handle_param_set(CAMERA_PARAM_AENC_VOLUME, &volume, sizeof volume), -1);
+
+  camera_ai_det_param vehicle{};
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_VEHICLE_PARAM_GET, &vehicle), 0);
+  EXPECT_EQ(vehicle.sensitivity, 4);  // stored sense 3
+}
+
+// A camera.json whose counts would index past their tables and whose rates
+// would divide by zero is brought inside the record's bounds at INIT.
+TEST_F(RootTest, CameraJsonOutsideTheRecordsBoundsIsClamped) {
+  LogCapture log{root};
+  camd::test::SmallStreams s;
+  s.main_fps = 5;
+  s.sub_fps = 5;
+  auto p = std::make_unique<camera_param>(camd::test::small_camera_param(root, s));
+  p->venc_info.channles = 7;
+  p->osd_info.vchn = -2;
+  p->venc_info.infos[1].framerate = 0;
+  p->venc_info.infos[0].gop = 0;
+  p->motion_info.alarmmode = {20, 11};
+  p->personDet_info.permcnt = 9;
+  p->personDet_info.perms[1].pcnt = 50;
+  p->lineDet_info.linecnt = -1;
+  p->audio_detect_info.sensitivity = 0;
+  ASSERT_EQ(camera_param_save(p.get()), 0);
+  camera_cmd_register();
+  camera_capset cap = camd::test::default_camera_capset();
+  cap.motion_capset.mode = {20, 11};  // refused as well
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_INIT, &cap), 0);
+  auto q = std::make_unique<camera_param>();
+  ASSERT_NE(cjson_string2object(camera_param_kinfo, root.read(kCameraJson).c_str(), q.get()), nullptr);
+  EXPECT_EQ(q->venc_info.channles, 2);
+  EXPECT_EQ(q->osd_info.vchn, 0);
+  EXPECT_EQ(q->venc_info.infos[1].framerate, 1.0f);
+  EXPECT_EQ(q->venc_info.infos[0].gop, 1);
+  EXPECT_EQ(q->motion_info.alarmmode.rect_x * q->motion_info.alarmmode.rect_y, 14 * 14);
+  EXPECT_EQ(q->personDet_info.permcnt, 4);
+  EXPECT_EQ(q->personDet_info.perms[1].pcnt, 8);
+  EXPECT_EQ(q->lineDet_info.linecnt, 0);
+  EXPECT_EQ(q->audio_detect_info.sensitivity, 1);
+  camera_venc_param v{};
+  v.chn = 2;
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_VENC_PARAM_GET, &v), -1);
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr), 0);
+}
+
 }  // namespace

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(MainFps, StreamBuffers, ::testing::Values(25.0f, 20.0f)
 TEST_F(VideoChannel, UninitDestroysAndInitRebuildsOneChannel) {
   run();
   ASSERT_EQ(ingenic_video_channle_stop(1), 1);
+  shm_stream_sync(readers[1]);  // frames of the old channel are not the point here
   ASSERT_EQ(ingenic_system_channle_unbind(1), 1);
   ASSERT_EQ(ingenic_video_channle_uninit(1), 1);
   EXPECT_FALSE(channel_exists(1));

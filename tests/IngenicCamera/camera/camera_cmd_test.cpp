@@ -54,6 +54,7 @@ TEST_F(CameraCmdTest, SixtyFourCodesHaveRows) {
 
 TEST_F(CameraCmdTest, UnknownCodeReachingTheHandlerIsRefused) {
   EXPECT_EQ(camera_cmd_impl(17, nullptr), -1);
+  EXPECT_TRUE(log.contains("unknow cmd:17")) << log.text();
   int arg = 0;
   EXPECT_EQ(camera_cmd_impl(99, &arg), -1);
   EXPECT_TRUE(log.contains("unknow cmd:99")) << log.text();

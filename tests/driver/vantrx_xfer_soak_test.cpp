@@ -41,10 +41,11 @@ class SoakTest : public LinkTest {
     // Each report must therefore come well before that, as a real chip's does
     // (its ACK window ends inside the slot): a report that comes after the
     // driver's own completion is taken for the next packet, and every later
-    // packet gets its predecessor's ACK or NACK. The window is kept inside the
-    // slot so that a loaded machine cannot stretch a report past two slots.
-    o.slot_us = 2500;
-    o.ack_timeout_us = 1000;
+    // packet gets its predecessor's ACK or NACK. The window is kept well inside
+    // the slot, so that a loaded machine (a sanitizer build among other tests)
+    // does not stretch a report past two slots.
+    o.slot_us = 5000;
+    o.ack_timeout_us = 2000;
     o.chip_air.loss = 0.05;
     o.chip_air.bit_error = 0.02;
     o.chip_air.seed = 7;

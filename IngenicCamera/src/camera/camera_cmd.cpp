@@ -26,6 +26,18 @@ constexpr int kLastCode = SDK_CMD_CAMERA_ISP_WB_GET;
 
 int wrapper_result(int rc) { return rc == 1 ? 1 : -1; }
 
+// Codes with a row on the bus.
+bool registered(int code) {
+  if (code < SDK_CMD_CAMERA_INIT || code > kLastCode) return false;
+  for (int u : kUnregistered) {
+    if (u == code) return false;
+  }
+  return true;
+}
+
+// Codes the handler has a case for: every row, and the unregister code.
+bool handled(int code) { return registered(code) || code == SDK_CMD_CAMERA_STREAM_CB_UNREGISTER; }
+
 camera_param *P() { return camera_handle_param(); }
 
 int save() { return camera_param_save(camera_handle_param()); }
@@ -270,6 +282,10 @@ int camera_cmd_impl(int code, void *arg) {
   }
   // Every other code carries a record.
   if (arg == nullptr) {
+    if (!handled(code)) {
+      LOG_E("unknow cmd:%d", code);
+      return -1;
+    }
     LOG_E("cmd:%d without its argument", code);
     return -1;
   }
@@ -376,9 +392,7 @@ int camera_cmd_impl(int code, void *arg) {
 
 int camera_cmd_register() {
   for (int code = SDK_CMD_CAMERA_INIT; code <= kLastCode; code++) {
-    bool skip = false;
-    for (int u : kUnregistered) skip |= u == code;
-    if (!skip) sdk_cmd_register(SDK_CMD_CAMERA_BASE + code, camera_cmd_impl, 1);
+    if (registered(code)) sdk_cmd_register(SDK_CMD_CAMERA_BASE + code, camera_cmd_impl, 1);
   }
   return 0;
 }

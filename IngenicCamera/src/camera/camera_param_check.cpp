@@ -68,7 +68,7 @@ bool camera_param_check(camera_param *p) {
     }
   }
   motion_alarmmode &grid = p->motion_info.alarmmode;
-  if (grid.rect_x < 1 || grid.rect_y < 1 || grid.rect_x * grid.rect_y > CAMERA_MOTION_RECTS) {
+  if (!camera_motion_grid_fits(grid.rect_x, grid.rect_y)) {
     LOG_W("motion grid %d x %d refused", grid.rect_x, grid.rect_y);
     grid.rect_x = kDefaultGrid;
     grid.rect_y = kDefaultGrid;

@@ -197,7 +197,7 @@ void follow(bool before, bool after, bool restart, int (*start)(), int (*stop)()
 int set_motion(const camera_motion_param *v) {
   camera_param *p = camera_handle_param();
   motion_info &m = p->motion_info;
-  if (v->rect_x < 1 || v->rect_y < 1 || v->rect_x * v->rect_y > CAMERA_MOTION_RECTS) {
+  if (!camera_motion_grid_fits(v->rect_x, v->rect_y)) {
     LOG_E("Param error. mode.rect_x:%d, mode.rect_y:%d", v->rect_x, v->rect_y);
     return -1;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "adc_model.h"
@@ -53,6 +54,7 @@ TEST_F(CameraCmdTest, SixtyFourCodesHaveRows) {
 
 TEST_F(CameraCmdTest, UnknownCodeReachingTheHandlerIsRefused) {
   EXPECT_EQ(camera_cmd_impl(17, nullptr), -1);
+  EXPECT_TRUE(log.contains("unknow cmd:17")) << log.text();
   int arg = 0;
   EXPECT_EQ(camera_cmd_impl(99, &arg), -1);
   EXPECT_TRUE(log.contains("unknow cmd:99")) << log.text();
@@ -171,6 +173,37 @@ TEST_F(CameraCmdTest, LightLevelThroughTheBus) {
   Ingenic_Adc_Handle_UnInit();
   camd::host::host_adc_unregister();
 }
+
+struct GridCase {
+  const char *name;
+  int rect_x, rect_y;
+  int result;
+};
+
+class MotionGridTest : public CameraCmdTest, public ::testing::WithParamInterface<GridCase> {};
+
+// The grid of a motion setting must fit the record's 200 cells, whatever the
+// sides' product would come to in 32 bits.
+TEST_P(MotionGridTest, GridMustFitTheRecord) {
+  const GridCase &c = GetParam();
+  auto m = std::make_unique<camera_motion_param>();
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_GET, m.get()), 0);
+  const int before_x = m->rect_x;
+  m->rect_x = c.rect_x;
+  m->rect_y = c.rect_y;
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_SET, m.get()), c.result);
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_GET, m.get()), 0);
+  EXPECT_EQ(m->rect_x, c.result == 0 ? c.rect_x : before_x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MotionGridTest,
+                         ::testing::Values(GridCase{"Fits", 10, 20, 0}, GridCase{"OneRow", 200, 1, 0},
+                                           GridCase{"TooManyCells", 20, 11, -1},
+                                           GridCase{"SideTooLong", 201, 1, -1},
+                                           GridCase{"ProductWrapsToZero", 65536, 65536, -1},
+                                           GridCase{"ProductWrapsNegative", 65537, 65535, -1},
+                                           GridCase{"NegativeSides", -14, -14, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 void noop_stream(int, int, shm_frame_info, void *, int) {}
 

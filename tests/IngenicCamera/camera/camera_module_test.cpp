@@ -269,9 +269,11 @@ TEST_F(CameraModuleTest, CapabilitySetSavesOnlyWhatChanges) {
   EXPECT_EQ(camera_handle_capset_check(&cap_), 0);
   EXPECT_EQ(stored()->audio_detect_info.enable, 1);
   // A grid the record cannot hold is refused; the stored one stays.
-  cap_.motion_capset.mode = {20, 11};
-  EXPECT_EQ(camera_handle_capset_check(&cap_), 0);
-  EXPECT_EQ(stored()->motion_info.alarmmode.rect_x, 8);
+  for (motion_capset_mode grid : {motion_capset_mode{20, 11}, motion_capset_mode{65536, 65536}}) {
+    cap_.motion_capset.mode = grid;
+    EXPECT_EQ(camera_handle_capset_check(&cap_), 0);
+    EXPECT_EQ(stored()->motion_info.alarmmode.rect_x, 8);
+  }
 }
 
 TEST_F(CameraModuleTest, DetectionSettingsStayInsideTheirTables) {
@@ -306,6 +308,23 @@ TEST_F(CameraModuleTest, DetectionSettingsStayInsideTheirTables) {
   camera_ai_det_param vehicle{};
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_VEHICLE_PARAM_GET, &vehicle), 0);
   EXPECT_EQ(vehicle.sensitivity, 4);  // stored sense 3
+}
+
+// A motion grid whose sides multiply past 32 bits is no small grid.
+TEST_F(RootTest, CameraJsonMotionGridWhoseCellCountOverflowsIsReset) {
+  camd::test::SmallStreams s;
+  auto p = std::make_unique<camera_param>(camd::test::small_camera_param(root, s));
+  p->motion_info.alarmmode = {65536, 65536};
+  ASSERT_EQ(camera_param_save(p.get()), 0);
+  camera_cmd_register();
+  camera_capset cap = camd::test::default_camera_capset();
+  cap.motion_capset.mode = {65536, 65536};
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_INIT, &cap), 0);
+  auto q = std::make_unique<camera_param>();
+  ASSERT_NE(cjson_string2object(camera_param_kinfo, root.read(kCameraJson).c_str(), q.get()), nullptr);
+  EXPECT_EQ(q->motion_info.alarmmode.rect_x, 14);
+  EXPECT_EQ(q->motion_info.alarmmode.rect_y, 14);
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr), 0);
 }
 
 // A camera.json whose counts would index past their tables and whose rates

@@ -29,11 +29,17 @@ function(camd_library name)
   endif()
 endfunction()
 
-# camd_test(NAME SOURCES a.cpp ... [DEPS lib ...] [LABELS unit|integration|e2e] [TIMEOUT s])
+# camd_test(NAME SOURCES a.cpp ... [DEPS lib ...] [LABELS unit|integration|e2e] [TIMEOUT s]
+#           [PROCESSORS n])
 # Every test case runs as its own process, so each gets its own device root and
-# the cases of all binaries run in parallel under ctest -j.
+# the cases of all binaries run in parallel under ctest -j. PROCESSORS tells
+# ctest how many cores one case keeps busy (cases that run the whole camera
+# pipeline encode video), so that fewer of them share the machine at once.
 function(camd_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;PROCESSORS" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_PROCESSORS)
+    set(A_PROCESSORS 1)
+  endif()
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
@@ -45,7 +51,7 @@ function(camd_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} PROCESSORS ${A_PROCESSORS}
                ENVIRONMENT "CAMD_SOURCE_DIR=${PROJECT_SOURCE_DIR};CAMD_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

@@ -7,6 +7,7 @@
 // SIGPIPE is ignored rather than fatal: a write to a closed socket or pipe fails
 // with EPIPE, which its caller handles.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -38,11 +39,34 @@ void on_signal(int signo) {
   errno = saved;
 }
 
+bool disarms_watchdog(int signo) { return signo == SIGINT || signo == SIGTERM || signo == SIGTSTP; }
+
+// Takes the signals that came in since the termination began (a service
+// manager sends SIGTERM and then SIGCONT, and the two may be handled in either
+// order) and logs each; true when one of them asks for the watchdog to be
+// disarmed.
+bool later_signals_disarm() {
+  bool disarm = false;
+  pollfd p{s_pipe[0], POLLIN, 0};
+  while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
+    unsigned char b = 0;
+    if (::read(s_pipe[0], &b, 1) != 1) break;
+    LOG_AT(0, "mprogram termination abnormally! signo %d", b);
+    disarm = disarm || disarms_watchdog(b);
+  }
+  return disarm;
+}
+
 void system_handle_signal(int signo) {
   LOG_AT(0, "mprogram termination abnormally! signo %d", signo);
-  if (signo == SIGINT || signo == SIGTERM || signo == SIGTSTP) watchdog_handle_force_stop();
+  bool disarmed = false;
+  if (disarms_watchdog(signo) || later_signals_disarm()) {
+    watchdog_handle_force_stop();
+    disarmed = true;
+  }
   exec_cmd("touch /mnt/log/exit_flag");
   SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr);
+  if (later_signals_disarm() && !disarmed) watchdog_handle_force_stop();
   std::fflush(nullptr);
   ::_exit(255);
 }

@@ -14,8 +14,21 @@ namespace {
 // POSIX TZ string such as "CST-8". The host C library reads TZ from the
 // environment, so the string is handed to it there; the lock keeps the switch
 // and the conversion together.
+// Plain characters, so that exit destroys nothing that a thread still
+// converting a time would read. A TZ line is at most 127 characters.
 std::mutex g_tz_mutex;
-std::string g_tz_applied = "\x01";  // nothing applied yet
+char g_tz_applied[128] = "\x01";  // nothing applied yet
+
+// Adding a variable may move the environment array, and a thread reading the
+// environment at that moment (getenv, as root_path does on every call) reads
+// freed memory and can crash. So TZ is put into the environment here, while
+// the program is still single-threaded; every later switch only replaces its
+// value, which leaves the array where it is. ":/etc/localtime" means the same
+// to the C library as no TZ at all.
+[[maybe_unused]] const bool g_tz_present = [] {
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  return true;
+}();
 
 std::string read_tz_file() {
   std::string tz;
@@ -39,7 +52,7 @@ bool local_tm(time_t t, struct tm *out) {
   if (tz != g_tz_applied) {
     setenv("TZ", tz.c_str(), 1);
     tzset();
-    g_tz_applied = tz;
+    std::snprintf(g_tz_applied, sizeof g_tz_applied, "%s", tz.c_str());
   }
   return localtime_r(&t, out) != nullptr;
 }

@@ -25,9 +25,11 @@ struct OffsetCache {
   int64_t offset_ms = 0;
 };
 
+// Never destroyed, like the logger that reads the clock: threads may read it
+// while the process exits.
 OffsetCache &cache() {
-  static OffsetCache c;
-  return c;
+  static OffsetCache *const c = new OffsetCache;
+  return *c;
 }
 
 int64_t host_offset_ms() {

@@ -1,6 +1,6 @@
 #include "log_file.h"
 
-#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +23,9 @@ struct UploadRecord {
 // The upload thread: hands the copy to the callback registered at this moment,
 // or deletes it when there is none.
 void upload(UploadRecord rec, log_upload_callback (*current_cb)()) {
-  pthread_setname_np(pthread_self(), "log_func_callback");
+  // prctl keeps the first 15 characters; pthread_setname_np would refuse the
+  // name as too long and leave the thread unnamed.
+  prctl(PR_SET_NAME, "log_func_callback", 0, 0, 0);
   log_upload_callback cb = current_cb();
   if (cb != nullptr) {
     cb(rec.path, rec.size);

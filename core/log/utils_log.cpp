@@ -44,9 +44,12 @@ struct Logger {
   char buf[kFileLineMax];                     // under mutex
 };
 
+// Never destroyed: module threads keep logging while the process exits (the
+// signal path ends camd with exit()), so the state must outlive the static
+// destructors that exit runs.
 Logger &logger() {
-  static Logger l;
-  return l;
+  static Logger *const l = new Logger;
+  return *l;
 }
 
 log_upload_callback current_cb() { return logger().cb.load(); }

@@ -33,11 +33,18 @@ Bytes make_body(uint8_t dir, int chan, int n, std::mt19937 &rng) {
 
 class SoakTest : public LinkTest {
  protected:
-  // A packet goes out in every slot here, so a report must reach the driver
-  // within two slots (see LinkOptions): short ACK windows, slots long enough
-  // to leave room for the thread delays of a loaded machine.
   LinkOptions options() const override {
     LinkOptions o;
+    // Four senders keep up to four packets waiting for their reports, and the
+    // driver completes the oldest one as NACK itself as soon as a third one is
+    // sent without a report in the same status, two slots after the first.
+    // Each report must therefore come well before that, as a real chip's does
+    // (its ACK window ends inside the slot): a report that comes after the
+    // driver's own completion is taken for the next packet, and every later
+    // packet gets its predecessor's ACK or NACK. The window is kept well inside
+    // the slot, and two slots leave some 18 ms behind it, so that a loaded
+    // machine (a sanitizer build among other tests, two cores) does not stretch
+    // a report past them.
     o.slot_us = 12000;
     o.ack_timeout_us = 6000;
     o.chip_air.loss = 0.05;

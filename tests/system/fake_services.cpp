@@ -18,6 +18,11 @@ void note(const char *fmt, A... args) {
   char buf[256];
   std::snprintf(buf, sizeof buf, fmt, args...);
   s_fake.calls.emplace_back(buf);
+  if (s_fake.calls_file.empty()) return;
+  if (std::FILE *f = std::fopen(s_fake.calls_file.c_str(), "a")) {
+    std::fprintf(f, "%s\n", buf);
+    std::fclose(f);
+  }
 }
 }  // namespace
 

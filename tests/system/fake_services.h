@@ -36,6 +36,9 @@ struct FakeServices {
   PtzParamSaveCallback ptz_save = nullptr;
   SystemBtnCallback btn_callback = nullptr;
   std::string tfcard_path;
+  // When set, each call is also appended to this host file as it happens (for
+  // calls made in a child process just before it ends).
+  std::string calls_file;
 
   // The calls whose text starts with prefix, in order.
   std::vector<std::string> calls_of(const std::string &prefix) const;

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -57,6 +58,38 @@ TEST_P(SystemSignalTest, EndsWithStatus255) {
 
 INSTANTIATE_TEST_SUITE_P(NineSignals, SystemSignalTest,
                          ::testing::Values(SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP, SIGCONT));
+
+std::atomic<bool> s_term_raised{false};
+
+// The camera's UNINIT row for the test below: returns once the main thread has
+// raised its second signal.
+int camera_uninit_after_term(int, void *) {
+  for (int i = 0; i < 200 && !s_term_raised; ++i) usleep(10000);
+  return 0;
+}
+
+// A service manager stops a process with SIGTERM and then SIGCONT; the two may
+// be handled in either order. A stop signal that arrives while the termination
+// for another signal is under way still disarms the watchdog.
+TEST_F(SystemSignalTest, StopSignalDuringTheTerminationStillDisarmsTheWatchdog) {
+  sdk_cmd_register(SDK_CMD_CAMERA_UNINIT, camera_uninit_after_term, 1);
+  const std::string live_calls = root.host("/tmp/live_calls");
+  EXPECT_EXIT(
+      {
+        init();
+        fake().calls_file = live_calls;
+        raise(SIGCONT);
+        raise(SIGTERM);
+        s_term_raised = true;
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(255), "");
+  const std::string calls = root.read("/tmp/live_calls");
+  EXPECT_NE(calls.find("watchdog_handle_force_stop"), std::string::npos) << calls;
+  const std::string log = root.read("/tmp/system.log");
+  EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGCONT)), std::string::npos) << log;
+  EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGTERM)), std::string::npos) << log;
+}
 
 TEST_F(SystemModuleTest, BrokenPipeIsAnErrorNotTheEnd) {
   GTEST_FLAG_SET(death_test_style, "fast");

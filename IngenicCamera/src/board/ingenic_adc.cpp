@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <mutex>
 
+#include <imp/imp_log.h>
+
 #include "devnode.h"
 #include "sysutils/su_adc.h"
 #include "utils_log.h"
 
 namespace {
 
+// Tag of the sysutils lines in the SDK's log.
+constexpr const char *kTag = "ingenic_adc";
 constexpr const char *kAdcAuxPrefix = "/dev/jz_adc_aux_";
 constexpr int kAdcAuxIndex = 0;
 constexpr unsigned long kAdcEnable = 0;
@@ -75,12 +79,12 @@ int Ingenic_Adc_Handle_Get(int channel) {
 
 int Ingenic_System_ADC_Init() {
   if (SU_ADC_Init() != 0) {
-    LOG_E("SU_ADC_Init failed");
+    IMP_LOG_ERR(kTag, "SU_ADC_Init failed\n");
     return 0;
   }
   for (int chn = 0; chn < 2; chn++) {
     if (SU_ADC_EnableChn(chn) != 0) {
-      LOG_E("SU_ADC_EnableChn(%d) failed", chn);
+      IMP_LOG_ERR(kTag, "SU_ADC_EnableChn(%d) failed\n", chn);
       return 0;
     }
   }
@@ -89,12 +93,12 @@ int Ingenic_System_ADC_Init() {
 
 int Ingenic_System_ADC_Uninit() {
   if (SU_ADC_Exit() != 0) {
-    LOG_E("SU_ADC_Exit failed");
+    IMP_LOG_ERR(kTag, "SU_ADC_Exit failed\n");
     return 0;
   }
   for (int chn = 0; chn < 2; chn++) {
     if (SU_ADC_DisableChn(chn) != 0) {
-      LOG_E("SU_ADC_DisableChn(%d) failed", chn);
+      IMP_LOG_ERR(kTag, "SU_ADC_DisableChn(%d) failed\n", chn);
       return 0;
     }
   }

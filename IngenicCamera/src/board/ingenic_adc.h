@@ -14,7 +14,6 @@ int Ingenic_Adc_Handle_UnInit();
 int Ingenic_Adc_Handle_Get(int channel);
 
 // Sysutils ADC up (init, channels 0 and 1) and down (exit, channels 0 and 1),
-// failures logged at level ERROR,
-// each stopping at the first failure. 1 / 0.
+// each stopping at the first failure, which goes to the SDK's log. 1 / 0.
 int Ingenic_System_ADC_Init();
 int Ingenic_System_ADC_Uninit();

@@ -58,7 +58,10 @@ int ingenic_video_channel_count() {
 
 int ingenic_video_buffer_size(int chn) {
   if (chn < 0 || chn >= INGENIC_VIDEO_CHANNELS) return 0;
-  return static_cast<int>(ingenic_video().chn[chn].buffer.size());
+  ingenic_video_channel &c = ingenic_video().chn[chn];
+  if (c.mutex == nullptr) return static_cast<int>(c.buffer.size());
+  cmtx_hold hold(c.mutex);
+  return static_cast<int>(c.buffer.size());
 }
 
 int ingenic_video_init(isp_info *isp, venc_info *venc) {

@@ -2,7 +2,6 @@
 // publishes them, with their frame information, into the channel's ring.
 #include <imp/imp_encoder.h>
 #include <imp/imp_system.h>
-#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "api_thr.h"
 #include "ingenic_venc.h"
 #include "ingenic_video_state.h"
 #include "time_utils.h"
@@ -31,7 +31,7 @@ const char *const kTaskNames[INGENIC_VIDEO_CHANNELS] = {"main_video_stream_get",
 uint64_t imp_ms() { return IMP_System_GetTimeStamp() / 1000; }
 
 void stream_task(int chn) {
-  pthread_setname_np(pthread_self(), kTaskNames[chn]);
+  API_THR_SetName(kTaskNames[chn]);
   ingenic_video_channel &c = ingenic_video().chn[chn];
   c.stat_bytes = 0;
   c.stat_frames = 0;

@@ -1,10 +1,10 @@
 // Raw-picture grab of the sub stream's frame source.
 #include <imp/imp_framesource.h>
 #include <imp/imp_isp.h>
-#include <pthread.h>
 
 #include <system_error>
 
+#include "api_thr.h"
 #include "ingenic_video_state.h"
 #include "utils_log.h"
 
@@ -15,7 +15,7 @@ constexpr int kYuvChannel = 1;
 constexpr uint32_t kGrabHiLight = 4;
 
 void yuv_task() {
-  pthread_setname_np(pthread_self(), "yuv_get");
+  API_THR_SetName("yuv_get");
   ingenic_video_state &s = ingenic_video();
   uint32_t saved = 0;
   IMP_ISP_Tuning_GetHiLightDepress(&saved);

@@ -2,6 +2,8 @@
 // sequence.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "adc_model.h"
 #include "ingenic_adc.h"
 #include "sysutils/su_adc.h"
@@ -63,6 +65,8 @@ TEST_F(AdcTest, SystemAdcEnablesBothChannelsAndExits) {
 }
 
 TEST_F(AdcTest, SystemAdcStopsAtTheFirstFailure) {
+  // Failures go to the SDK's log, which writes to standard error.
+  testing::internal::CaptureStderr();
   su_adc_host_fail("SU_ADC_EnableChn");
   EXPECT_EQ(Ingenic_System_ADC_Init(), 0);
   EXPECT_FALSE(su_adc_host_channel_enabled(0));
@@ -70,6 +74,16 @@ TEST_F(AdcTest, SystemAdcStopsAtTheFirstFailure) {
   EXPECT_EQ(Ingenic_System_ADC_Uninit(), 0);
   su_adc_host_fail("SU_ADC_Init");
   EXPECT_EQ(Ingenic_System_ADC_Init(), 0);
+  su_adc_host_fail("");
+  ASSERT_EQ(Ingenic_System_ADC_Init(), 1);
+  su_adc_host_fail("SU_ADC_DisableChn");
+  EXPECT_EQ(Ingenic_System_ADC_Uninit(), 0);
+  const std::string imp_log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(imp_log.find("[IMP][ERROR]"), std::string::npos) << imp_log;
+  for (const char *line : {"SU_ADC_EnableChn(0) failed", "SU_ADC_Exit failed", "SU_ADC_Init failed",
+                           "SU_ADC_DisableChn(0) failed"}) {
+    EXPECT_NE(imp_log.find(line), std::string::npos) << line << "\n" << imp_log;
+  }
 }
 
 }  // namespace

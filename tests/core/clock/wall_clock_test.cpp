@@ -7,6 +7,8 @@
 
 #include "temp_root.h"
 
+extern char **environ;
+
 namespace camd {
 namespace {
 
@@ -61,6 +63,25 @@ TEST_F(RootTest, LocalTimeFollowsTzFileOfTheRoot) {
     ASSERT_TRUE(local_tm(t, &tm));
     EXPECT_EQ(tm.tm_hour, c.hour) << (c.tz ? c.tz : "(none)");
     EXPECT_EQ(tm.tm_mday, c.mday) << (c.tz ? c.tz : "(none)");
+  }
+}
+
+int environment_size() {
+  int n = 0;
+  while (environ[n] != nullptr) ++n;
+  return n;
+}
+
+// Other threads read the environment all the time (every device-root path), so
+// a conversion must never add a variable to it: adding one may move the array
+// under a reader.
+TEST_F(RootTest, LocalTimeLeavesTheEnvironmentArrayInPlace) {
+  const int before = environment_size();
+  struct tm tm {};
+  for (const char *tz : {"CST-8\n", "GMT+5", ""}) {
+    root.write("/etc/TZ", tz);
+    ASSERT_TRUE(local_tm(1700000000, &tm));
+    EXPECT_EQ(environment_size(), before) << tz;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,17 @@ std::vector<std::pair<std::string, int>> g_uploads;
 void keep_upload(const char *path, int size) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_uploads.emplace_back(path, size);
+}
+
+// Name of the thread that ran the last callback of note_thread_name.
+std::string g_upload_thread;
+
+void note_thread_name(const char *path, int) {
+  char name[16] = {0};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  unlink(path);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_upload_thread = name;
 }
 
 size_t upload_count() {
@@ -116,6 +128,18 @@ TEST_F(LogRotationTest, ForcedRotationWithCallback) {
   EXPECT_EQ(log_text(), "");
   std::lock_guard<std::mutex> lock(g_mutex);
   EXPECT_EQ(g_uploads.back().second, 300);
+}
+
+TEST_F(LogRotationTest, CallbackRunsOnThreadNamedLogFuncCallback) {
+  ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 0), 0);
+  write_lines(1);
+  ASSERT_EQ(utils_log_param_set(5, 5, 0, 1, note_thread_name), 0);
+  ASSERT_TRUE(wait_for([] {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return !g_upload_thread.empty();
+  }));
+  std::lock_guard<std::mutex> lock(g_mutex);
+  EXPECT_EQ(g_upload_thread, "log_func_callba");  // the kernel keeps 15 characters
 }
 
 TEST_F(LogRotationTest, ForceWithoutCallbackDoesNotRotate) {

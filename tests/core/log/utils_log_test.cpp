@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "log_fixture.h"
 
@@ -139,6 +143,32 @@ TEST_F(LogTest, VeryLongLineIsCutInTheFileButEndsWithNewline) {
   const std::string text = log_text();
   EXPECT_EQ(text.size(), 2047u);
   EXPECT_EQ(text.back(), '\n');
+}
+
+// The signal path ends camd with exit() while module threads go on logging; the
+// logger (and the clock it reads) must still work while exit runs the static
+// destructors.
+TEST_F(LogTest, ExitWhileThreadsLogEndsCleanly) {
+  std::fflush(stdout);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
+      if (utils_log_init(kLog, 5, 5, 1, 100000000) != 0) _exit(4);
+      for (int t = 0; t < 4; ++t) {
+        std::thread([] {
+          for (;;) LOG_E("busy");
+        }).detach();
+      }
+      usleep(2000);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+  }
 }
 
 }  // namespace

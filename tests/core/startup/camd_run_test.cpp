@@ -222,3 +222,24 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fresh root: the camera module comes up, writes camera.json and both video
+// rings carry frames: each stream task prints its rate every two seconds while
+// frames flow into its ring (standard output reaches the file when camd ends).
+TEST_F(CamdRun, CameraModuleStreamsBothRings) {
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("camera_handle_init success")) << root.read("/tmp/camd.out");
+  EXPECT_TRUE(root.exists("/mnt/config/json/camera.json"));
+  EXPECT_TRUE(root.exists("/mnt/config/json/camera.json.bck"));
+  EXPECT_NE(root.read("/mnt/config/json/camera.json").find("\"venc_info\""), std::string::npos);
+  std::this_thread::sleep_for(4500ms);
+  terminate(camd);
+  const std::string out = root.read("/tmp/camd.out");
+  EXPECT_NE(out.find("streamNum[0]:FPS: "), std::string::npos) << out;
+  EXPECT_NE(out.find("streamNum[1]:FPS: "), std::string::npos) << out;
+}
+
+}  // namespace

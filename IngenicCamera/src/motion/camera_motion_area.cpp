@@ -1,0 +1,26 @@
+// The motion detection grid.
+#include "ingenic_motion.h"
+#include "utils_log.h"
+
+bool camera_motion_grid_fits(int rect_x, int rect_y) {
+  // Each side is bounded first, so the product cannot overflow.
+  return rect_x >= 1 && rect_y >= 1 && rect_x <= CAMERA_MOTION_RECTS && rect_y <= CAMERA_MOTION_RECTS &&
+         rect_x * rect_y <= CAMERA_MOTION_RECTS;
+}
+
+int camera_handle_motion_area_set(int rect_x, int rect_y, motion_info *motion) {
+  if (motion == nullptr || !camera_motion_grid_fits(rect_x, rect_y)) {
+    LOG_E("Param error. mode.rect_x:%d, mode.rect_y:%d", rect_x, rect_y);
+    return -1;
+  }
+  for (int r = 0; r < rect_y; r++) {
+    for (int c = 0; c < rect_x; c++) {
+      motion_rect &cell = motion->rect[r * rect_x + c];
+      cell.x = c * motion->width / rect_x;
+      cell.y = r * motion->height / rect_y;
+      cell.w = motion->width / rect_x;
+      cell.h = motion->height / rect_y;
+    }
+  }
+  return 0;
+}

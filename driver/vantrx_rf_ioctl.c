@@ -149,7 +149,8 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg) {
   long rc;
   if (copy_from_user(&test, (void __user *)arg, sizeof(test))) return -EFAULT;
   if (test.mode == 0) {
-    if (test.length == 0 || test.length + 1 > VANTRX_DUMMY_SIZE) return -EINVAL;
+    /* The command byte and the data (none when length is 0). */
+    if (test.length > VANTRX_DUMMY_SIZE - 1) return -EINVAL;
     printk("test dma start\n");
     data->dma_area[0] = 0x1C;
     if (copy_from_user(data->dma_area + 1, (const void __user *)(uintptr_t)test.data_addr, test.length))

@@ -130,6 +130,13 @@ TEST_F(VantrxIoctlTest, DmaTestSendsTheDataInOneFrame) {
   EXPECT_EQ(frames[0].mosi.size(), data.size() + 1);
   EXPECT_EQ(frames[0].mosi[0], 0x9C);
   EXPECT_EQ(std::vector<uint8_t>(frames[0].miso.begin() + 1, frames[0].miso.end()), data);
+
+  // Without data the command byte goes out alone.
+  chip().clear_frames();
+  vantrx_dma_test none{0, 0, 0};
+  ASSERT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &none), 0);
+  ASSERT_TRUE(wait_for([&] { return !chip().frames().empty() && kernel::gpio_level(62) == 1; }));
+  EXPECT_EQ(chip().frames()[0].mosi, std::vector<uint8_t>{0x1C});
 }
 
 TEST_F(VantrxIoctlTest, DmaTestRefusesBadInput) {
@@ -138,6 +145,9 @@ TEST_F(VantrxIoctlTest, DmaTestRefusesBadInput) {
   EXPECT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &t), -EINVAL);
   vantrx_dma_test r{1, 8000, 0};
   EXPECT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &r), -EINVAL);
+  // A length whose frame size wraps around is as long as it looks.
+  vantrx_dma_test wrap{0, 0xFFFFFFFFu, devnode_user_addr(big.data(), big.size())};
+  EXPECT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &wrap), -EINVAL);
   // A data address that was never handed over faults.
   vantrx_dma_test bad{0, 16, 0x1000};
   EXPECT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &bad), -EFAULT);

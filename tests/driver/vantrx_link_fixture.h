@@ -33,8 +33,10 @@ inline constexpr uint8_t kRegConfig4 = 0x36;
 inline constexpr uint8_t kConfig4TxMode = 0x08;
 
 struct LinkOptions {
-  // Reports of sent packets must come well within the three slots after which
-  // the driver completes a silent packet itself, also on a loaded machine.
+  // Reports of sent packets must come before the driver completes a silent
+  // packet itself, also on a loaded machine: after three slots with packets
+  // waiting, or as soon as a third packet waits (two slots after the first,
+  // see the soak test, whose senders run side by side).
   uint32_t slot_us = 5000;
   uint32_t ack_timeout_us = 9000;
   air::AirSettings chip_air;  // the chip's transmitter

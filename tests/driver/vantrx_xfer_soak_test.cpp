@@ -35,8 +35,17 @@ class SoakTest : public LinkTest {
  protected:
   LinkOptions options() const override {
     LinkOptions o;
-    o.slot_us = 2500;
-    o.ack_timeout_us = 4000;
+    // Four senders keep up to four packets waiting for their reports, and the
+    // driver completes the oldest one as NACK itself as soon as a third one is
+    // sent without a report in the same status, two slots after the first.
+    // Each report must therefore come well before that, as a real chip's does
+    // (its ACK window ends inside the slot): a report that comes after the
+    // driver's own completion is taken for the next packet, and every later
+    // packet gets its predecessor's ACK or NACK. The window is kept well inside
+    // the slot, so that a loaded machine (a sanitizer build among other tests)
+    // does not stretch a report past two slots.
+    o.slot_us = 5000;
+    o.ack_timeout_us = 2000;
     o.chip_air.loss = 0.05;
     o.chip_air.bit_error = 0.02;
     o.chip_air.seed = 7;

@@ -40,6 +40,8 @@ bool sound_wanted(const camera_param *p) {
 
 camera_param *camera_handle_param() { return &module().param; }
 
+bool camera_handle_inited() { return module().inited; }
+
 void camera_handle_lock() {
   if (module().mutex != nullptr) cmtx_enter(module().mutex);
 }

@@ -73,6 +73,8 @@ int camera_handle_param_get(int id, void *record, size_t size);
 
 // The module's state, shared by its files.
 camera_param *camera_handle_param();
+// Whether the pipeline is built (between INIT and UNINIT).
+bool camera_handle_inited();
 // Held around a channel rebuild.
 void camera_handle_lock();
 void camera_handle_unlock();

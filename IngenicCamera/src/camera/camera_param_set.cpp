@@ -116,7 +116,8 @@ void follow_sub_stream(camera_param *p, int width, int height) {
 }
 
 int set_venc(const camera_venc_param *v) {
-  if (!camera_handle_valid_chn(v->chn)) return -1;
+  // Without a built pipeline there is no channel to rebuild.
+  if (!camera_handle_inited() || !camera_handle_valid_chn(v->chn)) return -1;
   const int mode = stored_rcmode(v->rcmode);
   if (mode < 0) {
     LOG_E("not support rcmode:%d", v->rcmode);

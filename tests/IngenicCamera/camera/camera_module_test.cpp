@@ -177,6 +177,18 @@ TEST_F(CameraModuleTest, SubStreamRebuildPersistsAndStartsWithAKeyFrame) {
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STOP, nullptr), 0);
 }
 
+TEST_F(CameraModuleTest, EncoderSettingsAfterUninitAreRefused) {
+  camera_venc_param v{};
+  v.chn = 1;
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_VENC_PARAM_GET, &v), 0);
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr), 0);
+  // No channel exists to rebuild: the command fails and nothing is stored.
+  v.width = 320;
+  v.height = 180;
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_VENC_PARAM_SET, &v), -1);
+  EXPECT_EQ(stored()->venc_info.infos[1].width, 160);
+}
+
 TEST_F(CameraModuleTest, EncoderSettingCommands) {
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_START, nullptr), 0);
   camera_venc_chn_value gop{0, 20};

@@ -89,7 +89,8 @@ int vantrx_get_receive_rx(struct vantrx_dev *data, int chan, struct vantrx_rx_de
 
 void vanfam_spi_dma_callback_rx(void *param) {
   struct vantrx_dev *data = param;
-  if (data->dma_in_flight) {
+  /* While remove tears the device down the workqueue may already be gone. */
+  if (data->dma_in_flight && vantrx_dev_ready(data)) {
     queue_work(data->workqueue, &data->dma_done_work);
     vantrx_debug->dma_completions++;
   }

@@ -46,5 +46,6 @@ int system_module_reset();
 // SDK_CMD_SYSTEM_REBOOT: ends the process at once with status 0.
 [[noreturn]] void all_module_restart();
 
-// Installs the termination handling for the nine signals and ignores SIGPIPE.
+// Installs the termination handling for the eight termination signals; a
+// SIGPIPE is dropped (the write fails with EPIPE).
 void system_signal_install();

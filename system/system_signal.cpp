@@ -4,8 +4,10 @@
 // runs in signal context, where a lock held by the interrupted thread (the
 // logger's, the allocator's) would deadlock it.
 //
-// SIGPIPE is ignored rather than fatal: a write to a closed socket or pipe fails
-// with EPIPE, which its caller handles.
+// SIGPIPE is caught and dropped rather than fatal: a write to a closed socket or
+// pipe fails with EPIPE, which its caller handles. It is caught, not ignored, so
+// that the programs the process starts get the usual SIGPIPE again (an ignored
+// signal would stay ignored across exec).
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -30,6 +32,8 @@ constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTI
 
 int s_pipe[2] = {-1, -1};
 std::once_flag s_once;
+
+void on_broken_pipe(int) {}
 
 void on_signal(int signo) {
   const int saved = errno;
@@ -106,8 +110,9 @@ void system_signal_install() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int signo : kTerminationSignals) ::sigaction(signo, &sa, nullptr);
-  struct sigaction ign {};
-  ign.sa_handler = SIG_IGN;
-  sigemptyset(&ign.sa_mask);
-  ::sigaction(SIGPIPE, &ign, nullptr);
+  struct sigaction pipe_sa {};
+  pipe_sa.sa_handler = on_broken_pipe;
+  sigemptyset(&pipe_sa.sa_mask);
+  pipe_sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &pipe_sa, nullptr);
 }

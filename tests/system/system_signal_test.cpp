@@ -1,13 +1,16 @@
 // The termination handling, in a child process: the nine signals end the
 // process with status 255 after the exit flag and the camera UNINIT; the
-// watchdog is disarmed for SIGINT, SIGTERM and SIGTSTP; SIGPIPE is ignored.
+// watchdog is disarmed for SIGINT, SIGTERM and SIGTSTP; a SIGPIPE is dropped.
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+
+#include "exec_cmd.h"
 
 #include "system_module_fixture.h"
 
@@ -101,6 +104,20 @@ TEST_F(SystemModuleTest, BrokenPipeIsAnErrorNotTheEnd) {
         close(fds[0]);
         const ssize_t n = write(fds[1], "x", 1);
         std::_Exit(n < 0 && errno == EPIPE ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+// The process does not die of a broken pipe, but the programs it starts do, as
+// any program expects: "a | b" must not leave "a" writing on after "b" ended.
+TEST_F(SystemModuleTest, ProgramsStartedLaterKeepTheDefaultBrokenPipe) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        init();
+        char out[64] = {};
+        exec_cmd_ret("kill -PIPE $$; echo survived", out, sizeof out);
+        std::_Exit(std::strstr(out, "survived") == nullptr ? 7 : 1);
       },
       ::testing::ExitedWithCode(7), "");
 }

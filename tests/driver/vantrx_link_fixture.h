@@ -41,8 +41,8 @@ struct LinkOptions {
   // waiting packet. The window stays inside the slot, as a real chip's does;
   // both are long enough for the ACK round trip and the thread delays of a
   // loaded machine (a sanitizer build among other tests).
-  uint32_t slot_us = 30000;
-  uint32_t ack_timeout_us = 25000;
+  uint32_t slot_us = 100000;
+  uint32_t ack_timeout_us = 80000;
   air::AirSettings chip_air;  // the chip's transmitter
   air::AirSettings peer_air;  // the peer's transmitter
   bool tx_mode = true;        // the camera's mode

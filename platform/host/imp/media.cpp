@@ -131,21 +131,26 @@ void Media::tear_down() {
 // The sensor captures on its own clock: a picture's time is the instant it
 // was due, however late this thread gets to it on a busy machine, so pictures
 // are always whole periods apart and the channels' frame-rate thinning sees
-// the sensor's real rhythm.
+// the sensor's real rhythm. Pictures this thread fell behind on are made
+// late, one after the other; only beyond kMaxLag are whole periods dropped
+// (the rhythm stays) rather than made.
 void Media::sensor_loop() {
+  constexpr auto kMaxLag = std::chrono::seconds(10);
   auto next = std::chrono::steady_clock::now();
   for (;;) {
     TimePoint capture;
+    std::chrono::microseconds period;
     {
       std::unique_lock lock(mu);
       if (sensor_cv_.wait_until(lock, next, [this] { return sensor_stop_; })) return;
       const uint32_t num = isp.fps_num > 0 ? isp.fps_num : 20, den = isp.fps_den > 0 ? isp.fps_den : 1;
+      period = std::chrono::microseconds(1000000LL * den / num);
       capture = next;
-      next += std::chrono::microseconds(1000000LL * den / num);
+      next += period;
     }
     sensor_tick(capture);
     const auto now = std::chrono::steady_clock::now();
-    if (next < now - std::chrono::seconds(1)) next = now;  // fell far behind: do not race to catch up
+    if (next < now - kMaxLag) next += (now - next) / period * period;
   }
 }
 

@@ -55,8 +55,10 @@ class VideoPipeline : public RootTest {
     if (inited) ingenic_video_uninit();
   }
 
-  // The next frame of a stream, waiting up to timeout for it.
-  bool next(int chn, RingFrame *out, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+  // The next frame of a stream, waiting up to timeout for it. The default only
+  // ends a wait for frames that should come: a loaded machine under sanitizers
+  // takes seconds to open a full-HD encoder, so it is generous.
+  bool next(int chn, RingFrame *out, std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       void *data = nullptr;

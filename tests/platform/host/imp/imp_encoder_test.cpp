@@ -167,9 +167,9 @@ TEST_F(EncoderTest, HeldPicturesAreReleasedInOrderOnly) {
   ASSERT_TRUE(bring_up());
   ASSERT_TRUE(make_stream(0, IMP_ENC_PROFILE_AVC_BASELINE, 320, 180, 20, 20));
   IMPEncoderStream a, b;
-  ASSERT_EQ(IMP_Encoder_PollingStream(0, 2000), 0);
+  ASSERT_EQ(IMP_Encoder_PollingStream(0, kPictureWait), 0);
   ASSERT_EQ(IMP_Encoder_GetStream(0, &a, false), 0);
-  ASSERT_EQ(IMP_Encoder_PollingStream(0, 2000), 0);
+  ASSERT_EQ(IMP_Encoder_PollingStream(0, kPictureWait), 0);
   ASSERT_EQ(IMP_Encoder_GetStream(0, &b, false), 0);
   EXPECT_EQ(IMP_Encoder_ReleaseStream(0, &b), -1);
   EXPECT_EQ(IMP_Encoder_ReleaseStream(0, &a), 0);

@@ -192,12 +192,13 @@ class BindTest : public MediaRig {
     ASSERT_EQ(IMP_FrameSource_EnableChn(1), 0);
     ASSERT_EQ(IMP_Encoder_StartRecvPic(1), 0);
   }
-  bool flowing() {
-    // Drain what is waiting, then see whether new pictures come.
+  // Drain what is waiting, then see whether new pictures come (within wait_ms
+  // each: a stopped chain is told by a shorter wait than the default).
+  bool flowing(uint32_t wait_ms = kPictureWait) {
     IMPEncoderStream s;
     while (IMP_Encoder_GetStream(1, &s, false) == 0) IMP_Encoder_ReleaseStream(1, &s);
     Picture p;
-    return take_one(1, p) && take_one(1, p);
+    return take_one(1, p, wait_ms) && take_one(1, p, wait_ms);
   }
   IMPCell fs{DEV_ID_FS, 1, 0}, ivs{DEV_ID_IVS, 0, 0}, osd{DEV_ID_OSD, 1, 0}, enc{DEV_ID_ENC, 1, 0};
 };
@@ -213,7 +214,7 @@ TEST_F(BindTest, PicturesFollowTheBindings) {
   ASSERT_EQ(edges.size(), 3u);
   EXPECT_EQ(edges[2].second.deviceID, DEV_ID_ENC);
   ASSERT_EQ(IMP_System_UnBind(&ivs, &osd), 0);
-  EXPECT_FALSE(flowing());
+  EXPECT_FALSE(flowing(2000));
 }
 
 TEST_F(BindTest, WrongBindingsAreRefused) {

@@ -55,8 +55,8 @@ bool MediaRig::make_stream(int n, IMPEncoderProfile profile, int w, int h, int f
          IMP_Encoder_StartRecvPic(n) == 0;
 }
 
-bool MediaRig::take_one(int chn, Picture &out) {
-  if (IMP_Encoder_PollingStream(chn, 2000) != 0) return false;
+bool MediaRig::take_one(int chn, Picture &out, uint32_t wait_ms) {
+  if (IMP_Encoder_PollingStream(chn, wait_ms) != 0) return false;
   IMPEncoderStream s;
   if (IMP_Encoder_GetStream(chn, &s, false) != 0) return false;
   out = Picture{};

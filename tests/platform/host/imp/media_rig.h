@@ -41,10 +41,13 @@ class MediaRig : public camd::test::RootTest {
   // frame source -> encoder directly. True on success.
   bool make_stream(int n, IMPEncoderProfile profile, int w, int h, int fps, int gop,
                    IMPEncoderRcMode mode = IMP_ENC_RC_MODE_CBR, int kbps = 300);
-  // Takes `count` pictures of channel chn (poll with 2 s time-out each).
+  // Takes `count` pictures of channel chn (each waited for up to kPictureWait).
   std::vector<Picture> take(int chn, int count);
-  // One picture, or false after a failed poll/get.
-  bool take_one(int chn, Picture &out);
+  // One picture, or false after a failed poll/get. The default wait only ends
+  // a wait for pictures that should come: a loaded machine under sanitizers
+  // takes seconds to open an encoder, so it is generous.
+  static constexpr uint32_t kPictureWait = 10000;
+  bool take_one(int chn, Picture &out, uint32_t wait_ms = kPictureWait);
 
   // Writes pictures one after the other into a file of the device root and
   // returns ffprobe's "codec,width,height" of its first stream.

@@ -33,12 +33,16 @@ inline constexpr uint8_t kRegConfig4 = 0x36;
 inline constexpr uint8_t kConfig4TxMode = 0x08;
 
 struct LinkOptions {
-  // Reports of sent packets must come before the driver completes a silent
-  // packet itself, also on a loaded machine: after three slots with packets
-  // waiting, or as soon as a third packet waits (two slots after the first,
-  // see the soak test, whose senders run side by side).
-  uint32_t slot_us = 5000;
-  uint32_t ack_timeout_us = 9000;
+  // A sent packet's report (its ACK, or the NACK at the end of the chip's ACK
+  // window) must reach the driver before the driver completes the packet
+  // itself: after three slots with packets waiting, or as soon as a third
+  // packet waits (two slots after the first, see the soak test, whose senders
+  // run side by side). A report that comes later is taken for the next
+  // waiting packet. The window stays inside the slot, as a real chip's does;
+  // both are long enough for the ACK round trip and the thread delays of a
+  // loaded machine (a sanitizer build among other tests).
+  uint32_t slot_us = 30000;
+  uint32_t ack_timeout_us = 25000;
   air::AirSettings chip_air;  // the chip's transmitter
   air::AirSettings peer_air;  // the peer's transmitter
   bool tx_mode = true;        // the camera's mode

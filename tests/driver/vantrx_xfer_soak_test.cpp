@@ -42,10 +42,11 @@ class SoakTest : public LinkTest {
     // (its ACK window ends inside the slot): a report that comes after the
     // driver's own completion is taken for the next packet, and every later
     // packet gets its predecessor's ACK or NACK. The window is kept well inside
-    // the slot, so that a loaded machine (a sanitizer build among other tests)
-    // does not stretch a report past two slots.
-    o.slot_us = 5000;
-    o.ack_timeout_us = 2000;
+    // the slot, and two slots leave some 18 ms behind it, so that a loaded
+    // machine (a sanitizer build among other tests, two cores) does not stretch
+    // a report past them.
+    o.slot_us = 12000;
+    o.ack_timeout_us = 6000;
     o.chip_air.loss = 0.05;
     o.chip_air.bit_error = 0.02;
     o.chip_air.seed = 7;
@@ -118,14 +119,27 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
         std::lock_guard lk(mu);
         peer_sent[seq] = std::move(body);
       }
-      std::this_thread::sleep_for(1200us);
+      // Paced by the ACKs, as the recorder sends: a busy machine slows the
+      // peer down instead of overflowing the chip's receive FIFO.
+      peer_->wait_acked(seq, 10ms);
     }
   });
 
   for (auto &t : senders) t.join();
   peer_sender.join();
-  // Let the last packets drain, then stop the receivers and the listener.
-  std::this_thread::sleep_for(100ms);
+  // Let the last packets drain: until everything acknowledged either way has
+  // been collected (a busy machine may hold the receivers back for a while),
+  // then stop the receivers and the listener.
+  auto drained = [&] {
+    std::lock_guard lk(mu);
+    for (const Bytes &b : camera_acked)
+      if (!peer_heard.count(b)) return false;
+    for (auto &[seq, body] : peer_sent)
+      if (!camera_got.count(body) && peer_->wait_acked(seq, 0ms)) return false;
+    return true;
+  };
+  for (auto end = std::chrono::steady_clock::now() + 10s; !drained() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(20ms);
   stop_rx = true;
   stop_peer = true;
   for (auto &t : others) t.join();

@@ -286,22 +286,35 @@ TEST_F(LinkTest, ChannelNodeTakesItsOwnPacketsAndCountsThemForPoll) {
 
 struct BeaconCase {
   int gap_ms;
-  int delivered;  // beacons delivered of the two
+  bool after_first_read;  // the second beacon goes out once the first was read
+  int delivered;          // beacons delivered of the two
 };
 
 class BeaconLinkTest : public LinkTest, public ::testing::WithParamInterface<BeaconCase> {};
 
+// The driver measures the gap when it takes each beacon in. Delays on a busy
+// machine must not carry a pair across the limit: a pair meant to be closer
+// goes out from here with just the gap between the two, so only a difference
+// of delays stretches it; a pair meant to be farther apart is timed from the
+// first beacon's reading, which delays can only widen.
 TEST_P(BeaconLinkTest, BeaconsCloserThanFiftyMillisecondsAreDropped) {
+  const BeaconCase &c = GetParam();
   peer_->send_beacon();
-  ASSERT_EQ(receive(main_, VANTRX_IOC_RX_MGMT, 1000).rc, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().gap_ms));
+  if (c.after_first_read) {
+    ASSERT_EQ(receive(main_, VANTRX_IOC_RX_MGMT, 1000).rc, 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
   peer_->send_beacon();
+  if (!c.after_first_read) {
+    ASSERT_EQ(receive(main_, VANTRX_IOC_RX_MGMT, 1000).rc, 0);
+  }
   RxResult r = receive(main_, VANTRX_IOC_RX_MGMT, 200);
-  EXPECT_EQ(r.rc == 0 ? 2 : 1, GetParam().delivered);
+  EXPECT_EQ(r.rc == 0 ? 2 : 1, c.delivered);
   EXPECT_TRUE(eventually([&] { return idle(); })) << info();
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, BeaconLinkTest, ::testing::Values(BeaconCase{30, 1}, BeaconCase{60, 2}));
+INSTANTIATE_TEST_SUITE_P(Gaps, BeaconLinkTest,
+                         ::testing::Values(BeaconCase{20, false, 1}, BeaconCase{60, true, 2}));
 
 TEST_F(LinkTest, LastFreeReceiveSlotIsKeptAndTheDropIsReportedAsOverrun) {
   // Nobody receives: 63 packets take 63 of the 64 receive slots, the 64th is dropped.

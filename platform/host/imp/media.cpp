@@ -1,5 +1,7 @@
 #include "media.h"
 
+#include <algorithm>
+
 #include "osd_blend.h"
 #include "test_picture.h"
 
@@ -84,9 +86,10 @@ Media &media() {
   return m;
 }
 
-int64_t Media::now_us() const {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - clock_base).count() +
-         clock_offset_us;
+int64_t Media::now_us() const { return media_us(std::chrono::steady_clock::now()); }
+
+int64_t Media::media_us(std::chrono::steady_clock::time_point t) const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t - clock_base).count() + clock_offset_us;
 }
 
 void Media::start_sensor() {
@@ -125,29 +128,37 @@ void Media::tear_down() {
     if (c) c->close();
 }
 
+// The sensor captures on its own clock: a picture's time is the instant it
+// was due, however late this thread gets to it on a busy machine, so pictures
+// are always whole periods apart and the channels' frame-rate thinning sees
+// the sensor's real rhythm.
 void Media::sensor_loop() {
   auto next = std::chrono::steady_clock::now();
   for (;;) {
+    TimePoint capture;
     {
       std::unique_lock lock(mu);
       if (sensor_cv_.wait_until(lock, next, [this] { return sensor_stop_; })) return;
       const uint32_t num = isp.fps_num > 0 ? isp.fps_num : 20, den = isp.fps_den > 0 ? isp.fps_den : 1;
+      capture = next;
       next += std::chrono::microseconds(1000000LL * den / num);
     }
-    sensor_tick();
+    sensor_tick(capture);
     const auto now = std::chrono::steady_clock::now();
     if (next < now - std::chrono::seconds(1)) next = now;  // fell far behind: do not race to catch up
   }
 }
 
-void Media::sensor_tick() {
+void Media::sensor_tick(TimePoint capture) {
   std::vector<Job> jobs;
   uint32_t number;
   int64_t ts;
   {
     std::lock_guard lock(mu);
     number = static_cast<uint32_t>(sensor_pictures++);
-    ts = now_us();
+    // Never before the media clock's start (the system may have been set up
+    // between the schedule and this tick).
+    ts = std::max<int64_t>(media_us(capture), 0);
     const double sensor_rate = static_cast<double>(isp.fps_num) / (isp.fps_den ? isp.fps_den : 1);
     for (int n = 0; n < kFsChannels; ++n) {
       FsChannel &c = fs[n];

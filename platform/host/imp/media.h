@@ -113,10 +113,14 @@ class Media {
   void tear_down();
 
   int64_t now_us() const;
+  // A steady-clock instant on the media clock (call with mu held).
+  int64_t media_us(std::chrono::steady_clock::time_point t) const;
 
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
   void sensor_loop();
-  void sensor_tick();
+  // One sensor picture, captured at `capture` on the sensor's own schedule.
+  void sensor_tick(TimePoint capture);
 
   std::thread sensor_thread_;
   bool sensor_stop_ = false;

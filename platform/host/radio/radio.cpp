@@ -197,11 +197,21 @@ void Radio::tx_fifo_write(std::span<const uint8_t> bytes) {
   h.dst_id = dst;
   ++stats_.tx_packets;
   std::vector<uint8_t> d = air::build_data(h, hdr, body);
+  // The packet waits for its report before it goes on the air: the far end's
+  // ACK can come back before this thread runs again, and must find it. Its
+  // times are known once the air has taken it; until then nothing settles it.
+  sent_.push_back({h.seq, wants_ack, false, Clock::time_point::max(), Clock::time_point::max()});
   lk.unlock();
-  Clock::time_point end = link_->send(std::move(d));
   Clock::duration wait = ack_timeout();
+  Clock::time_point end = link_->send(std::move(d));
   lk.lock();
-  sent_.push_back({h.seq, wants_ack, false, end, end + wait});
+  for (Sent &s : sent_) {
+    if (s.seq == h.seq) {
+      s.tx_end = end;
+      s.deadline = end + wait;
+      break;
+    }
+  }
   lk.unlock();
   cv_.notify_all();
 }

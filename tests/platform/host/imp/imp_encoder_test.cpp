@@ -107,12 +107,21 @@ TEST_P(EncoderCodecTest, FrameRateChangeThinsThePictures) {
   EXPECT_EQ(rate.frmRateNum, 20u);
   rate.frmRateNum = 5;
   ASSERT_EQ(IMP_Encoder_SetChnFrmRate(0, &rate), 0);
-  take(0, 3);  // pictures encoded before the change
-  std::vector<Picture> pics = take(0, 4);
+  // Pictures captured after the change have all been through the new rate;
+  // the ones still in the pipeline from before it are left out.
+  const int64_t changed = static_cast<int64_t>(IMP_System_GetTimeStamp());
+  std::vector<Picture> pics;
+  for (int i = 0; i < 12 && pics.size() < 4; ++i) {
+    Picture p;
+    ASSERT_TRUE(take_one(0, p));
+    if (p.timestamp_us > changed) pics.push_back(std::move(p));
+  }
   ASSERT_EQ(pics.size(), 4u);
+  // Capture times follow the sensor's clock (20 pictures a second): at 5 a
+  // second the channel keeps every fourth one.
   for (size_t i = 1; i < pics.size(); ++i) {
-    const int64_t step = pics[i].timestamp_us - pics[i - 1].timestamp_us;
-    EXPECT_NEAR(step, 200000, 30000);
+    EXPECT_EQ(pics[i].timestamp_us - pics[i - 1].timestamp_us, 200000) << "picture " << i;
+    EXPECT_EQ(pics[i].seq, pics[i - 1].seq + 1) << "picture " << i;
   }
 }
 
@@ -145,10 +154,13 @@ TEST_F(EncoderTest, PollTimesOutAndGetFailsWhenNothingIsReady) {
   EXPECT_EQ(IMP_Encoder_PollingStream(0, 200), -1);
   const auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(150));
+  // Get does not wait for a picture: none will come while the channel does
+  // not receive, so any wait at all would last until the bound (far beyond
+  // scheduling delays on a busy machine).
   IMPEncoderStream s;
   const auto t1 = std::chrono::steady_clock::now();
   EXPECT_EQ(IMP_Encoder_GetStream(0, &s, true), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
 }
 
 TEST_F(EncoderTest, HeldPicturesAreReleasedInOrderOnly) {
@@ -169,11 +181,14 @@ TEST_F(EncoderTest, StopEndsPromptly) {
   ASSERT_TRUE(bring_up());
   ASSERT_TRUE(make_stream(0, IMP_ENC_PROFILE_HEVC_MAIN, 640, 360, 20, 20));
   ASSERT_EQ(take(0, 2).size(), 2u);
+  // Stopping waits at most for the picture being encoded, never for pictures
+  // still queued or for a reader: the bound only catches such a wait, not
+  // the encoder's speed (that is the benchmark's business).
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(IMP_Encoder_StopRecvPic(0), 0);
   EXPECT_EQ(IMP_Encoder_UnRegisterChn(0), 0);
   EXPECT_EQ(IMP_Encoder_DestroyChn(0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
 TEST_F(EncoderTest, SnapshotChannelGivesAJpegOfItsSize) {

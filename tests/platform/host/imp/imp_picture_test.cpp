@@ -95,8 +95,10 @@ TEST_F(FrameSourceTest, PicturesComeAtTheChannelSizeAndRate) {
     EXPECT_EQ(f->width, 640u);
     EXPECT_EQ(f->height, 360u);
     EXPECT_EQ(f->size, 640u * 360 * 3 / 2);
+    // Capture times follow the sensor's clock (20 a second): the channel
+    // keeps every second picture.
     if (i > 0) {
-      EXPECT_NEAR(f->timeStamp - last, 100000, 20000);
+      EXPECT_EQ(f->timeStamp - last, 100000) << "picture " << i;
     }
     last = f->timeStamp;
     ASSERT_EQ(IMP_FrameSource_ReleaseFrame(0, f), 0);

@@ -5,7 +5,9 @@
 #
 # Like the board, the run survives reboots: when camd ends after a reboot
 # request (the `reboot` stand-in records it in the root) or the watchdog model
-# records a board reset, camd is started again in the same device root.
+# records a board reset, camd is started again in the same device root; when
+# camd ends itself with status 0 (its own restart), it is started again without
+# a board reboot, as its supervisor on the board does.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -45,14 +47,18 @@ stop() {
 trap stop INT TERM
 
 boot=0
+board_boot=1
 while true; do
-  # A (re)boot starts from a quiet board: no pending request, watchdog off.
-  # The old watchdog count-down ends once its state is gone; only then is
-  # its reset record cleared, so a late record cannot survive into this boot.
-  rm -rf "$watchdog_state"
-  rm -f "$reboot_request" "$board_reset"
-  boot=$((boot + 1))
-  [ "$boot" -eq 1 ] || echo "--- boot $boot"
+  if [ "$board_boot" = 1 ]; then
+    # A (re)boot starts from a quiet board: no pending request, watchdog off.
+    # The old watchdog count-down ends once its state is gone; only then is
+    # its reset record cleared, so a late record cannot survive into this boot.
+    rm -rf "$watchdog_state"
+    rm -f "$reboot_request" "$board_reset"
+    boot=$((boot + 1))
+    [ "$boot" -eq 1 ] || echo "--- boot $boot"
+  fi
+  board_boot=1
 
   # Broadcasts and discovery must never leave the machine: camd gets its own
   # network namespace with only the loopback interface up.
@@ -80,6 +86,14 @@ while true; do
     echo "--- camd ended after a reboot request ($(tail -n 1 "$reboot_request")): starting it again"
   elif [ -e "$board_reset" ]; then
     echo "--- watchdog reset: $(cat "$board_reset")"
+  elif [ "$status" = 0 ]; then
+    # camd ends itself with status 0 to be restarted (the system module's
+    # restart, which a firmware upgrade relies on): the board's supervisor
+    # starts it again, without a board reboot.
+    echo "--- camd ended by itself: its supervisor starts it again"
+    board_boot=0
+    sleep 1
+    continue
   else
     echo "camd ended with status $status; device root kept: $root"
     exit "$status"

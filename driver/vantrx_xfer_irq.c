@@ -72,7 +72,9 @@ void vantrx_isr_work(struct work_struct *work) {
   status = vantrx_frame2(data, VANTRX_CMD_STATUS_READ, 0xFF);
   time_status = vantrx_frame2(data, VANTRX_CMD_TIME_STATUS_READ, 0xFF);
   config3 = vantrx_frame2(data, VANTRX_CMD_CONFIG3_READ, 0xFF);
-  vantrx_frame2(data, VANTRX_CMD_TIME_STATUS_WRITE, 0xFF);
+  /* Clear only the bits just read, as for LMAC_STATUS: a beacon that comes
+   * in between stays set for the next handling instead of being lost. */
+  vantrx_frame2(data, VANTRX_CMD_TIME_STATUS_WRITE, time_status);
   vantrx_frame2(data, VANTRX_CMD_STATUS_WRITE, status);
   vantrx_spi_disable(data);
   vantrx_spi_clear_errors(data);

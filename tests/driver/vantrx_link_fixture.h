@@ -40,9 +40,10 @@ struct LinkOptions {
   // run side by side). A report that comes later is taken for the next
   // waiting packet. The window stays inside the slot, as a real chip's does;
   // both are long enough for the ACK round trip and the thread delays of a
-  // loaded machine (a sanitizer build among other tests).
-  uint32_t slot_us = 100000;
-  uint32_t ack_timeout_us = 80000;
+  // loaded machine (a sanitizer build among other tests on two cores, where
+  // the first round trip of a fresh process has taken close to 100 ms).
+  uint32_t slot_us = 250000;
+  uint32_t ack_timeout_us = 200000;
   air::AirSettings chip_air;  // the chip's transmitter
   air::AirSettings peer_air;  // the peer's transmitter
   bool tx_mode = true;        // the camera's mode

@@ -34,7 +34,8 @@ TEST_F(LinkTest, SentPacketReachesThePeerIntactAndIsAcknowledged) {
     EXPECT_FALSE(heard->crc_bad);
     vantrx_ack_list l = ack_list(main_, kAckCode[chan]);
     EXPECT_EQ(l.count, 1u);
-    EXPECT_EQ(l.ack_history, 1u);
+    EXPECT_EQ(l.ack_history, 1u) << "channel " << chan << ", peer ACKs " << peer_->acks_sent() << ", chip ACK/NACK reports "
+                                 << radio_->stats().acks << "/" << radio_->stats().nacks << "\n" << info();
   }
   EXPECT_TRUE(eventually([&] { return idle(); })) << info();
 }
@@ -108,7 +109,7 @@ class SlowSlotLinkTest : public LinkTest {
  protected:
   LinkOptions options() const override {
     LinkOptions o;
-    o.slot_us = 200000;
+    o.slot_us = 500000;
     return o;
   }
 };

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api_thr.h"
 #include "exec_cmd.h"
 #include "sdk_cmd.h"
 #include "system_handle.h"
@@ -76,7 +76,7 @@ void system_handle_signal(int signo) {
 }
 
 void signal_wait_loop() {
-  ::prctl(PR_SET_NAME, "sys_signal");
+  API_THR_SetName("sys_signal");
   for (;;) {
     unsigned char b = 0;
     const ssize_t n = ::read(s_pipe[0], &b, 1);

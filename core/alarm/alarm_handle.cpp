@@ -1,7 +1,5 @@
 #include "alarm_handle.h"
 
-#include <sys/prctl.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "api_thr.h"
 #include "array_queue.h"
 #include "cmap.h"
 #include "utils_log.h"
@@ -73,7 +72,7 @@ void dispatch(const alarm_event &ev) {
 }
 
 void alarm_main_loop() {
-  prctl(PR_SET_NAME, "alarm_loop", 0, 0, 0);
+  API_THR_SetName("alarm_loop");
   while (!g_stop.load()) {
     alarm_event ev{};
     if (array_queue_pop(g_queue, &ev) != 0) {

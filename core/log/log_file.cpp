@@ -1,6 +1,5 @@
 #include "log_file.h"
 
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <ctime>
 #include <thread>
 
+#include "api_thr.h"
 #include "device_root.h"
 #include "exec_cmd.h"
 #include "wall_clock.h"
@@ -23,9 +23,8 @@ struct UploadRecord {
 // The upload thread: hands the copy to the callback registered at this moment,
 // or deletes it when there is none.
 void upload(UploadRecord rec, log_upload_callback (*current_cb)()) {
-  // prctl keeps the first 15 characters; pthread_setname_np would refuse the
-  // name as too long and leave the thread unnamed.
-  prctl(PR_SET_NAME, "log_func_callback", 0, 0, 0);
+  // The kernel keeps the first 15 characters of the name.
+  API_THR_SetName("log_func_callback");
   log_upload_callback cb = current_cb();
   if (cb != nullptr) {
     cb(rec.path, rec.size);

@@ -1,9 +1,8 @@
 #include "stop_thread.h"
 
-#include <sys/prctl.h>
-
 #include <chrono>
 
+#include "api_thr.h"
 #include "thread_utils.h"
 
 namespace camd {
@@ -41,7 +40,7 @@ bool StopThread::sleep_ms(int ms) {
 
 void *StopThread::run(void *self) {
   auto *t = static_cast<StopThread *>(self);
-  if (t->name_ != nullptr) prctl(PR_SET_NAME, t->name_, 0, 0, 0);
+  API_THR_SetName(t->name_);
   t->body_();
   return nullptr;
 }

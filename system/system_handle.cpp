@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "btn_handle.h"
+#include "camera_cmd.h"
 #include "device_root.h"
 #include "exec_cmd.h"
 #include "file_utils.h"
@@ -26,10 +27,9 @@
 #include "utils_log.h"
 #include "watchdog_handle.h"
 
-// Camera, network and facture commands the system module sends.
+// Network and facture commands the system module sends (the camera's come
+// from its command header).
 namespace {
-constexpr int SDK_CMD_CAMERA_ADEC_FILE_PUSH = 0x028;
-constexpr int SDK_CMD_CAMERA_RESET = 0x02A;
 constexpr int SDK_CMD_NETWORK_RESET = 0x219;
 constexpr int SDK_CMD_FACTURE_RESET = 0x487;
 

@@ -47,7 +47,7 @@ RfMacHeader unpack_mac_header(const uint8_t in[kMacHeaderRxLen]);
 // multiple of 4, plus 21.
 constexpr uint32_t calc_air_length(uint32_t payload_len) { return payload_len - payload_len % 4 + 21; }
 // Largest payload whose air length fits the PHY header's 12-bit field.
-inline constexpr uint32_t kMaxPayloadLen = kMaxAirLength - 21 + 3;
+inline constexpr uint32_t kMaxPayloadLen = ((kMaxAirLength - 21) & ~3u) + 3;
 static_assert(calc_air_length(kMaxPayloadLen) <= kMaxAirLength && calc_air_length(kMaxPayloadLen + 1) > kMaxAirLength);
 
 // CRC-16/CCITT-FALSE (0x1021, initial 0xFFFF, no reflection, no final XOR).

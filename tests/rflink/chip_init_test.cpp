@@ -87,6 +87,7 @@ class ChipInitTest : public test::VantrxTest {
 };
 
 TEST_F(ChipInitTest, ProgramsPmuRfAndBasebandInOrder) {
+  ASSERT_GE(dalfam_lmac_open_spi(), 0);  // the driver resets the chip at its first open
   chip().set_bank(Bank::kPmu, 28, 0x5C);
   ASSERT_EQ(init(), 0);
   std::vector<Write> want = {

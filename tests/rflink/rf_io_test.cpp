@@ -243,7 +243,9 @@ TEST_F(RfIoTest, ReceiveCoreTrustsNoLengthBeyondWhatArrived) {
     uint32_t src = 0x11111111;
     int rc = socket_recvfrom(c.buffer_len > 0 ? buf.data() : nullptr, c.buffer_len, 0, &src, RF_HDR_SMSG);
     EXPECT_EQ(rc, c.result) << c.name;
-    if (rc >= 0) EXPECT_TRUE(std::equal(c.payload.begin(), c.payload.end(), buf.begin())) << c.name;
+    if (rc >= 0) {
+      EXPECT_TRUE(std::equal(c.payload.begin(), c.payload.end(), buf.begin())) << c.name;
+    }
     size_t used = rc > 0 ? size_t(rc) : 0;
     for (size_t i = used; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << c.name << " wrote past " << used;
     EXPECT_EQ(src, c.source_written ? kRemote : 0x11111111u) << c.name;

@@ -11,18 +11,12 @@
 #include <time.h>
 
 #include <chrono>
-#include <memory>
 
-#include "air_peer.h"
+#include "air_rig.h"
 #include "chip/lmac_init.h"
-#include "chip_board.h"
 #include "frame/rf_io.h"
-#include "host_kernel.h"
 #include "lmac/lmac_dev.h"
-#include "radio.h"
 #include "rf_test_context.h"
-#include "temp_root.h"
-#include "vantrx_module.h"
 #include "vantrx_user.h"
 
 namespace {
@@ -33,48 +27,19 @@ using namespace camd::vantrx_test;
 constexpr uint32_t kChipId = 0x10;
 constexpr uint32_t kPeerId = 0x20;
 
-double cpu_seconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using camd::bench::cpu_seconds;
 
 // The module over the board with the far end listening, started by the library.
-struct Rig {
-  camd::test::TempRoot root;
-  std::unique_ptr<camd::radio::Radio> radio;
-  std::unique_ptr<camd::chip::ChipBoard> board;
-  std::unique_ptr<camd::air::AirPeer> peer;
+struct Rig : camd::bench::AirRig {
   camd::rflink_test::TestContext ctx{kChipId};
   int rc = -1;
 
-  Rig() {
-    camd::air::AirConfig c;
-    c.slot_us = 200;  // short slots, no air time: the cost is CPU, not waiting
-    c.air.rate_bps = 0;
-    radio = std::make_unique<camd::radio::Radio>(c);
-    board = std::make_unique<camd::chip::ChipBoard>(radio.get());
-    camd::air::AirSettings ps;
-    ps.rate_bps = 0;
-    peer = std::make_unique<camd::air::AirPeer>(kPeerId, ps);
-    radio->air().set_peer(peer->port());
-    peer->connect(radio->air().port());
-    camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit);
+  // Short slots, no air time: the cost is CPU, not waiting.
+  Rig() : AirRig(kPeerId, 200, 0) {
     ctx->lmac.cal7_wait_ms = ctx->lmac.cal8_wait_ms = ctx->lmac.vco_wait_ms = 1;
     rc = lmac_init(ctx->lmac);
   }
-  ~Rig() {
-    dalfam_lmac_close_spi();
-    camd::kernel::rmmod("vantrx");
-    peer.reset();
-    board.reset();
-    radio.reset();
-  }
-  bool heard(int n) {
-    for (int i = 0; i < n; ++i)
-      if (!peer->wait_packet(5s)) return false;
-    return true;
-  }
+  ~Rig() override { dalfam_lmac_close_spi(); }
 };
 
 void BM_LibraryCostPerPacket(benchmark::State &state) {

@@ -33,6 +33,14 @@ constexpr RegValue kBasebandSetup[] = {{0, 0xC0},   {19, 0x40},  {25, 0x35},  {2
 constexpr RfRegIndex bit(uint8_t reg, uint32_t b) { return rf_reg_index(1, 1, b, reg); }
 constexpr RfRegIndex whole(uint8_t reg, uint32_t len) { return rf_reg_index(len, 0, 0, reg); }
 
+// count times: RF 31 := step, then wait_ms.
+void calibration_steps(uint32_t step, int count, uint32_t wait_ms) {
+  for (int i = 0; i < count; ++i) {
+    dalfam_lmac_set_rf_reg(kRfVcoCal, step);
+    rf_sleep_ms(wait_ms);
+  }
+}
+
 }  // namespace
 
 int vco_calibrate(int tries, uint32_t wait_ms, uint32_t out[4]) {
@@ -66,14 +74,8 @@ int dalfam_lmac_initial_rf(RfLmacConfig &c) {
   for (uint32_t i = 0; i < 4; ++i) dalfam_lmac_set_rf_reg(7 + i, table[i]);
 
   dalfam_lmac_set_pmu_reg(kPmuBoard, 0x00);
-  for (int i = 0; i < c.cal7_count; ++i) {
-    dalfam_lmac_set_rf_reg(kRfVcoCal, 7);
-    rf_sleep_ms(c.cal7_wait_ms);
-  }
-  for (int i = 0; i < c.cal8_count; ++i) {
-    dalfam_lmac_set_rf_reg(kRfVcoCal, 8);
-    rf_sleep_ms(c.cal8_wait_ms);
-  }
+  calibration_steps(7, c.cal7_count, c.cal7_wait_ms);
+  calibration_steps(8, c.cal8_count, c.cal8_wait_ms);
   dalfam_lmac_set_pmu_reg(kPmuBoard, 0x04);
 
   if (vco_calibrate(c.vco_tries, c.vco_wait_ms, c.vco_table) != 0) {

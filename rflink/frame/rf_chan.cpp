@@ -8,18 +8,8 @@
 #include "vantrx_ioctl.h"
 
 int spi_chan_ioctl(unsigned long code, void *arg) {
-  int node;
-  switch (code) {
-    case VANTRX_IOC_TX_MGMT:
-    case VANTRX_IOC_RX_MGMT: node = RF_NODE_MAIN; break;
-    case VANTRX_IOC_TX_VIDEO:
-    case VANTRX_IOC_RX_VIDEO: node = RF_NODE_VIDEO; break;
-    case VANTRX_IOC_TX_AUDIO:
-    case VANTRX_IOC_RX_AUDIO: node = RF_NODE_AUDIO; break;
-    case VANTRX_IOC_TX_SMSG:
-    case VANTRX_IOC_RX_SMSG: node = RF_NODE_SMSG; break;
-    default: return -1;
-  }
+  int node = rf_node_of_code(code);
+  if (node < 0) return -1;
   int rc = devnode_ioctl(dalfam_lmac_node_fd(node), code, arg);
   return rc < 0 ? -errno : rc;
 }

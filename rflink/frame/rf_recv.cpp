@@ -18,14 +18,9 @@ uint16_t get_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] <
 }  // namespace
 
 int recv_data_packet(void *buffer, int capacity, uint32_t flags, int header_type) {
-  unsigned long code;
-  switch (header_type) {
-    case RF_HDR_VIDEO: code = VANTRX_IOC_RX_VIDEO; break;
-    case RF_HDR_AUDIO: code = VANTRX_IOC_RX_AUDIO; break;
-    case RF_HDR_SMSG: code = VANTRX_IOC_RX_SMSG; break;
-    default: return -1;
-  }
-  return recv_spi_packet(buffer, capacity, code, (flags & kRfRecvNoWait) != 0 ? 1 : 0);
+  const RfChannel *ch = rf_channel(header_type);
+  if (ch == nullptr || ch->node == RF_NODE_MAIN) return -1;  // data channels only
+  return recv_spi_packet(buffer, capacity, ch->rx_code, (flags & kRfRecvNoWait) != 0 ? 1 : 0);
 }
 
 int recv_mgmt_packet(void *buffer, int capacity, uint32_t timeout_ms) {

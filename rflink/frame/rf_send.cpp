@@ -22,13 +22,8 @@ uint8_t low_byte(int v) { return static_cast<uint8_t>(v); }
 
 int send_data_packet(uint32_t dst_id, const void *frame, int frame_len, const RfTxParams &p, uint32_t ack_out[2],
                      int header_type) {
-  unsigned long code;
-  switch (header_type) {
-    case RF_HDR_VIDEO: code = VANTRX_IOC_TX_VIDEO; break;
-    case RF_HDR_AUDIO: code = VANTRX_IOC_TX_AUDIO; break;
-    case RF_HDR_SMSG: code = VANTRX_IOC_TX_SMSG; break;
-    default: return -1;
-  }
+  const RfChannel *ch = rf_channel(header_type);
+  if (ch == nullptr || ch->node == RF_NODE_MAIN) return -1;  // data channels only
   RfPhyHeader phy;
   phy.ack_request = p.need_ack != 0;
   phy.phy_mode = p.phy_mode;
@@ -39,7 +34,7 @@ int send_data_packet(uint32_t dst_id, const void *frame, int frame_len, const Rf
   mac.header_type = static_cast<uint8_t>(header_type);
   mac.src_id = rf_get_local_id();
   mac.dst_id = dst_id;
-  int rc = send_spi_packet(phy, mac, frame, frame_len, code, p.timeout_ms, p.need_ack);
+  int rc = send_spi_packet(phy, mac, frame, frame_len, ch->tx_code, p.timeout_ms, p.need_ack);
   if (rc != 0 || p.need_ack == 0) return rc;
 
   uint32_t history[2] = {0, 0};

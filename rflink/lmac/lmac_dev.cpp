@@ -16,6 +16,14 @@ namespace {
 constexpr const char *kNodePath[RF_NODE_COUNT] = {"/dev/vantrx_spi", "/dev/vantrx_spi.video",
                                                   "/dev/vantrx_spi.audio", "/dev/vantrx_spi.smsg"};
 
+constexpr RfChannel kChannels[] = {
+    {RF_HDR_BEACON, RF_NODE_MAIN, VANTRX_IOC_TX_MGMT, VANTRX_IOC_RX_MGMT, 0},
+    {RF_HDR_MGMT, RF_NODE_MAIN, VANTRX_IOC_TX_MGMT, VANTRX_IOC_RX_MGMT, VANTRX_IOC_ACK_MGMT},
+    {RF_HDR_VIDEO, RF_NODE_VIDEO, VANTRX_IOC_TX_VIDEO, VANTRX_IOC_RX_VIDEO, VANTRX_IOC_ACK_VIDEO},
+    {RF_HDR_AUDIO, RF_NODE_AUDIO, VANTRX_IOC_TX_AUDIO, VANTRX_IOC_RX_AUDIO, VANTRX_IOC_ACK_AUDIO},
+    {RF_HDR_SMSG, RF_NODE_SMSG, VANTRX_IOC_TX_SMSG, VANTRX_IOC_RX_SMSG, VANTRX_IOC_ACK_SMSG},
+};
+
 // -1 = closed. (Descriptor 0 is a valid descriptor when standard input is
 // closed, so it cannot stand for "closed".)
 std::atomic<int> g_fd[RF_NODE_COUNT] = {-1, -1, -1, -1};
@@ -31,6 +39,18 @@ int control(const char *func, unsigned long code) {
 }
 
 }  // namespace
+
+const RfChannel *rf_channel(int header_type) {
+  for (const auto &c : kChannels)
+    if (c.header_type == header_type) return &c;
+  return nullptr;
+}
+
+int rf_node_of_code(unsigned long code) {
+  for (const auto &c : kChannels)
+    if (c.tx_code == code || c.rx_code == code) return c.node;
+  return -1;
+}
 
 int dalfam_lmac_open_spi() {
   std::lock_guard lock(g_open_mu);
@@ -70,17 +90,10 @@ int dalfam_lmac_wait_spi_master_beacon_interrupted() {
 }
 
 int dalfam_lmac_get_spi_ack_list(uint32_t history[2], int header_type) {
-  unsigned long code;
-  int node;
-  switch (header_type) {
-    case RF_HDR_MGMT: code = VANTRX_IOC_ACK_MGMT, node = RF_NODE_MAIN; break;
-    case RF_HDR_VIDEO: code = VANTRX_IOC_ACK_VIDEO, node = RF_NODE_VIDEO; break;
-    case RF_HDR_AUDIO: code = VANTRX_IOC_ACK_AUDIO, node = RF_NODE_AUDIO; break;
-    case RF_HDR_SMSG: code = VANTRX_IOC_ACK_SMSG, node = RF_NODE_SMSG; break;
-    default: return -1;
-  }
+  const RfChannel *ch = rf_channel(header_type);
+  if (ch == nullptr || ch->ack_code == 0) return -1;
   vantrx_ack_list list{};
-  if (devnode_ioctl(dalfam_lmac_node_fd(node), code, &list) < 0) {
+  if (devnode_ioctl(dalfam_lmac_node_fd(ch->node), ch->ack_code, &list) < 0) {
     rf_syserr(__func__, "ioctl failed", errno);
     return -1;
   }

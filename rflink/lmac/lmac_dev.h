@@ -15,6 +15,20 @@ enum RfHeaderType : int {
   RF_HDR_SMSG = 13,
 };
 
+// A channel: its header type, its device node and its packet ioctl codes
+// (ack 0: the channel has no ack list).
+struct RfChannel {
+  int header_type;
+  int node;
+  unsigned long tx_code;
+  unsigned long rx_code;
+  unsigned long ack_code;
+};
+// The channel of a header type (0, 5, 9, 11, 13), or null.
+const RfChannel *rf_channel(int header_type);
+// The node that serves a transmit or receive code, or -1.
+int rf_node_of_code(unsigned long code);
+
 // Opens every node that is not open yet (O_RDWR | O_SYNC), logging
 // "fd[i] = n" for each. Returns the main node's descriptor, or -1 at the first
 // node that cannot be opened (the nodes opened so far stay open).

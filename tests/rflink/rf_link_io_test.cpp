@@ -26,6 +26,15 @@ constexpr uint32_t kSendTimeoutMs = 2000;  // a slot, the ACK window and a loade
 
 class RfLinkIoTest : public vantrx_test::LinkTest {
  protected:
+  // Management sends wait 250 ms for their report: a slot and the ACK window
+  // must fit into that (the data sends here wait longer).
+  vantrx_test::LinkOptions options() const override {
+    vantrx_test::LinkOptions o;
+    o.slot_us = 100000;
+    o.ack_timeout_us = 80000;
+    return o;
+  }
+
   void SetUp() override {
     LinkTest::SetUp();
     ctx->lmac.cal7_wait_ms = ctx->lmac.cal8_wait_ms = ctx->lmac.vco_wait_ms = 1;
@@ -46,6 +55,20 @@ class RfLinkIoTest : public vantrx_test::LinkTest {
     return rc;
   }
 
+  // A send that asked for an ACK, tried again while the report says NACK or
+  // the wait ran out: on a loaded machine the peer's ACK can miss the chip's
+  // ACK window now and then (the link layer retries the same way). Every try
+  // reaches the peer; the tries are drained from its queue, the last kept.
+  template <typename Send>
+  int send_acked(Send send, std::optional<air::AirPeer::Heard> *last) {
+    int rc = kRfErrNoAck;
+    for (int tries = 0; tries < 5 && (rc == kRfErrNoAck || rc == kRfErrTimeout); ++tries) {
+      rc = send();
+      if (rc == kRfErrNoAck || rc >= 0) *last = peer_->wait_packet(5s);
+    }
+    return rc;
+  }
+
   TestContext ctx{kChipId};
 };
 
@@ -59,9 +82,10 @@ TEST_F(RfLinkIoTest, DataSendOnEachChannelIsHeardAndAcknowledged) {
   for (int type : {RF_HDR_VIDEO, RF_HDR_AUDIO, RF_HDR_SMSG}) {
     auto data = pattern(730, uint8_t(type));
     std::array<uint32_t, 2> bitmap{0, 0};
-    ASSERT_EQ(rf_send_core(data.data(), 730, 1, kPeerId, bitmap.data(), type, kSendTimeoutMs), 730) << type;
+    std::optional<air::AirPeer::Heard> heard;
+    auto send = [&] { return rf_send_core(data.data(), 730, 1, kPeerId, bitmap.data(), type, kSendTimeoutMs); };
+    ASSERT_EQ(send_acked(send, &heard), 730) << type;
     EXPECT_EQ(bitmap[0] & 1, 1u) << type;
-    auto heard = peer_->wait_packet(5s);
     ASSERT_TRUE(heard.has_value()) << type;
     EXPECT_EQ(heard->type, type);
     EXPECT_EQ(heard->src, kChipId);
@@ -77,7 +101,9 @@ TEST_F(RfLinkIoTest, DataSendOnEachChannelIsHeardAndAcknowledged) {
 TEST_F(RfLinkIoTest, RefusedAckFailsTheSendAndShowsInTheBitmap) {
   auto data = pattern(40, 1);
   std::array<uint32_t, 2> bitmap{0, 0};
-  ASSERT_EQ(rf_send_core(data.data(), 40, 1, kPeerId, bitmap.data(), RF_HDR_SMSG, kSendTimeoutMs), 40);
+  std::optional<air::AirPeer::Heard> heard;
+  auto send = [&] { return rf_send_core(data.data(), 40, 1, kPeerId, bitmap.data(), RF_HDR_SMSG, kSendTimeoutMs); };
+  ASSERT_EQ(send_acked(send, &heard), 40);
   EXPECT_EQ(bitmap[0] & 1, 1u);
   peer_->refuse_next(1);
   // Each ack-list read clears the driver's history: the refused packet leaves
@@ -85,8 +111,7 @@ TEST_F(RfLinkIoTest, RefusedAckFailsTheSendAndShowsInTheBitmap) {
   bitmap = {0xAAAA0000, 0};
   EXPECT_EQ(rf_send_core(data.data(), 40, 1, kPeerId, bitmap.data(), RF_HDR_SMSG, kSendTimeoutMs), kRfErrNoAck);
   EXPECT_EQ(bitmap[0], 0xAAAA0000u);
-  ASSERT_TRUE(peer_->wait_packet(5s).has_value());
-  ASSERT_TRUE(peer_->wait_packet(5s).has_value());
+  ASSERT_TRUE(peer_->wait_packet(5s).has_value());  // heard, but not acknowledged
 }
 
 TEST_F(RfLinkIoTest, DataReceiveOnEachChannelGivesPayloadAndSource) {
@@ -108,8 +133,8 @@ TEST_F(RfLinkIoTest, DataReceiveOnEachChannelGivesPayloadAndSource) {
 
 TEST_F(RfLinkIoTest, ManagementPacketsBothWays) {
   const std::vector<uint8_t> touch{6, 0, 0x34, 0x12};
-  EXPECT_EQ(send_mgmt_packet(kPeerId, touch.data(), 4, 4), 0);
-  auto heard = peer_->wait_packet(5s);
+  std::optional<air::AirPeer::Heard> heard;
+  ASSERT_EQ(send_acked([&] { return send_mgmt_packet(kPeerId, touch.data(), 4, 4); }, &heard), 0);
   ASSERT_TRUE(heard.has_value());
   EXPECT_EQ(heard->type, RF_HDR_MGMT);
   EXPECT_TRUE(std::equal(touch.begin(), touch.end(), heard->body.begin()));

@@ -23,7 +23,13 @@
 
 #include "vantrx_ioctl.h"
 
+/* Two builds of the same sources: 0.1.6, with a node per data channel, and
+ * 0.1.5 (VANTRX_V015), with the main node only and an interrupt event log. */
+#ifdef VANTRX_V015
+#define VANTRX_VERSION "0.1.5"
+#else
 #define VANTRX_VERSION "0.1.6"
+#endif
 #define VANTRX_NAME "vantrx_spi"
 
 /* Channels; this order indexes every per-channel table. */
@@ -148,6 +154,10 @@ struct vantrx_stats {
   u32 ssi_overruns;
   ktime_t last_delivery[VANTRX_CHAN_COUNT];
   ktime_t last_ack;
+#ifdef VANTRX_V015
+  u32 config3_zeros;     /* consecutive LMAC_CONFIG3 reads that turned 0 */
+  u32 config3_err_latch; /* set when they reach 7 */
+#endif
 };
 
 struct vantrx_proc;
@@ -253,6 +263,20 @@ struct vantrx_dev {
   u8 audio_own;
   u8 smsg_own;
 
+  u8 reg_abandoned; /* a signal ended the wait for the request in the worker */
+
+#ifdef VANTRX_V015
+  /* Status registers the interrupt work has read since the last GPIO
+   * interrupt: LMAC_STATUS, LMAC_TIME_STATUS, LMAC_CONFIG3. */
+  u8 status_read;
+  u8 time_status_read;
+  u8 config3_read;
+  u16 isr_log[384];
+  u32 isr_log_index;
+  u16 dbgconf_log[64];
+  u16 dbgconf_log_idx;
+#endif
+
   struct vantrx_proc *proc;
   /* Set (interrupts off) when the probe has finished and cleared when remove
    * starts: until then the interrupt handlers do nothing, since the queues,
@@ -262,6 +286,14 @@ struct vantrx_dev {
 
 extern struct vantrx_dev *vantrx_data;
 extern struct vantrx_stats *vantrx_debug;
+
+/* Puts one whole record into a kfifo of records: false, and nothing put, when
+ * the kfifo lacks the room for all of it (a part would misalign every later
+ * record). */
+static inline bool vantrx_kfifo_put(struct kfifo *fifo, const void *rec, unsigned int size) {
+  if (kfifo_avail(fifo) < size) return false;
+  return kfifo_in(fifo, rec, size) == size;
+}
 
 /* True while the device is fully set up; interrupt handlers return IRQ_NONE
  * when it is not. Call with interrupts off (as handlers run). */

@@ -10,20 +10,32 @@ int vantrx_reg_request_run(struct vantrx_dev *data, u32 code, struct vantrx_reg_
   struct vantrx_reg_request req;
   unsigned long flags;
   unsigned int n;
+  bool queued;
+  int answered;
 
-  down(&data->reg_lock);
+  /* One DMA that never completes holds the worker's answer back: every wait
+   * here gives way to a signal. */
+  if (down_interruptible(&data->reg_lock)) return -ERESTARTSYS;
   req.code = code;
   req.access = *access;
   req.status = 0;
   local_irq_save(flags);
-  n = kfifo_in(&data->register_request_kfifo, &req, sizeof(req));
+  queued = vantrx_kfifo_put(&data->register_request_kfifo, &req, sizeof(req));
   local_irq_restore(flags);
-  if (n != sizeof(req)) {
+  if (!queued) {
     up(&data->reg_lock);
     return -EFAULT;
   }
   queue_work(data->workqueue, &data->request_work);
-  down(&data->request_done);
+  if (down_interruptible(&data->request_done)) {
+    /* The request stays with the worker, which runs it when it can; it then
+     * drops the answer and releases the register-access lock itself. */
+    local_irq_save(flags);
+    answered = down_trylock(&data->request_done) == 0;
+    if (!answered) data->reg_abandoned = 1;
+    local_irq_restore(flags);
+    if (!answered) return -ERESTARTSYS;
+  }
 
   local_irq_save(flags);
   n = kfifo_out(&data->register_request_kfifo, &req, sizeof(req));

@@ -90,7 +90,7 @@ static int vantrx_alloc_queues(struct vantrx_dev *data) {
   for (i = 0; i < VANTRX_QUEUES; i++) {
     const struct vantrx_queue_def *q = &vantrx_queue_defs[i];
     if (kfifo_alloc(vantrx_queue(data, i), q->entries * q->entry_size, GFP_KERNEL)) {
-      printk(KERN_WARNING "%s() kfifo_alloc() %s fail\n", "vantrx_probe", q->name);
+      dev_warn(&data->pdev->dev, "%s() kfifo_alloc() %s fail\n", "vantrx_probe", q->name);
       vantrx_free_queues(data, i);
       return -ENOMEM;
     }
@@ -102,18 +102,31 @@ static int vantrx_alloc_queues(struct vantrx_dev *data) {
   return 0;
 }
 
+/* The device nodes: the main node, and in the 0.1.6 build one per data
+ * channel. */
+#ifdef VANTRX_V015
+#define VANTRX_NODES 1
+#else
+#define VANTRX_NODES 4
+#endif
+
 static struct miscdevice *vantrx_misc(struct vantrx_dev *data, int i) {
   struct miscdevice *all[4] = {&data->misc_main, &data->misc_video, &data->misc_audio, &data->misc_smsg};
   return all[i];
 }
 
 static int vantrx_register_misc(struct vantrx_dev *data) {
-  static const char *const names[4] = {VANTRX_NAME, VANTRX_NAME ".video", VANTRX_NAME ".audio",
-                                       VANTRX_NAME ".smsg"};
-  const struct file_operations *fops[4] = {&vantrx_fops, &vantrx_video_fops, &vantrx_audio_fops,
-                                           &vantrx_smsg_fops};
+#ifdef VANTRX_V015
+  static const char *const names[VANTRX_NODES] = {VANTRX_NAME};
+  const struct file_operations *fops[VANTRX_NODES] = {&vantrx_fops};
+#else
+  static const char *const names[VANTRX_NODES] = {VANTRX_NAME, VANTRX_NAME ".video", VANTRX_NAME ".audio",
+                                                  VANTRX_NAME ".smsg"};
+  const struct file_operations *fops[VANTRX_NODES] = {&vantrx_fops, &vantrx_video_fops, &vantrx_audio_fops,
+                                                      &vantrx_smsg_fops};
+#endif
   int i, rc;
-  for (i = 0; i < 4; i++) {
+  for (i = 0; i < VANTRX_NODES; i++) {
     struct miscdevice *m = vantrx_misc(data, i);
     m->minor = MISC_DYNAMIC_MINOR;
     m->name = names[i];
@@ -129,7 +142,7 @@ static int vantrx_register_misc(struct vantrx_dev *data) {
 
 static void vantrx_deregister_misc(struct vantrx_dev *data) {
   int i;
-  for (i = 3; i >= 0; i--) misc_deregister(vantrx_misc(data, i));
+  for (i = VANTRX_NODES - 1; i >= 0; i--) misc_deregister(vantrx_misc(data, i));
 }
 
 static int vantrx_alloc_pools(struct vantrx_dev *data) {
@@ -145,7 +158,7 @@ static int vantrx_alloc_pools(struct vantrx_dev *data) {
     kfifo_in(&data->big_pool, &big, sizeof(big));
     kfifo_in(&data->small_pool, &small, sizeof(small));
   }
-  printk("[VANTRX] DMA big[%p/%p], small[%p/%p]\n", data->dma_area,
+  dev_info(&data->pdev->dev, "[VANTRX] DMA big[%p/%p], small[%p/%p]\n", data->dma_area,
          data->dma_area + VANTRX_BIG_SLOT * (VANTRX_POOL_SLOTS - 1), data->dma_area + VANTRX_SMALL_POOL_OFFSET,
          data->dma_area + VANTRX_SMALL_POOL_OFFSET + VANTRX_SMALL_SLOT * (VANTRX_POOL_SLOTS - 1));
   sema_init(&data->big_sem, VANTRX_POOL_SLOTS);
@@ -153,7 +166,7 @@ static int vantrx_alloc_pools(struct vantrx_dev *data) {
   sema_init(&data->pool_lock, 1);
   return 0;
 fail:
-  printk(KERN_WARNING "%s() kfifo_alloc() TX_MGMT_DMA_KFIFO fail\n", "vantrx_probe");
+  dev_warn(&data->pdev->dev, "%s() kfifo_alloc() TX_MGMT_DMA_KFIFO fail\n", "vantrx_probe");
   return -ENOMEM;
 }
 
@@ -169,35 +182,35 @@ static int vantrx_probe(struct platform_device *pdev) {
 
   mem = platform_get_resource(pdev, IORESOURCE_MEM, 0);
   if (!mem) {
-    printk(KERN_WARNING "%s() platform_get_resource() IORESOURCE_MEM fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() platform_get_resource() IORESOURCE_MEM fail\n", __func__);
     return -ENXIO;
   }
   irq = platform_get_irq(pdev, 0);
   if (irq < 0) {
-    printk(KERN_WARNING "%s() platform_get_irq() fail (%d)\n", __func__, irq);
+    dev_warn(&pdev->dev, "%s() platform_get_irq() fail (%d)\n", __func__, irq);
     return irq;
   }
   dma = platform_get_resource(pdev, IORESOURCE_DMA, 0);
   if (!dma) {
-    printk(KERN_WARNING "%s() platform_get_resource() IORESOURCE_DMA fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() platform_get_resource() IORESOURCE_DMA fail\n", __func__);
     return -ENODEV;
   }
   base = ioremap_nocache(mem->start, mem->end - mem->start + 1);
   if (!base) {
-    printk(KERN_WARNING "%s() ioremap_nocache() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() ioremap_nocache() fail\n", __func__);
     return -ENOMEM;
   }
 
   data = kzalloc(sizeof(*data), GFP_KERNEL);
   if (!data) {
-    printk(KERN_WARNING "%s() kzalloc() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() kzalloc() fail\n", __func__);
     rc = -ENOMEM;
     goto err_unmap;
   }
   vantrx_data = data;
   vantrx_debug = kzalloc(sizeof(*vantrx_debug), GFP_KERNEL);
   if (!vantrx_debug) {
-    printk(KERN_WARNING "%s() kzalloc() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() kzalloc() fail\n", __func__);
     rc = -ENOMEM;
     goto err_free_dev;
   }
@@ -216,14 +229,8 @@ static int vantrx_probe(struct platform_device *pdev) {
 
   rc = vantrx_spi_init(data, pdev);
   if (rc) {
-    printk(KERN_WARNING "%s() vantrx_spi_init() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() vantrx_spi_init() fail\n", __func__);
     goto err_free_stats;
-  }
-
-  rc = vantrx_register_misc(data);
-  if (rc) {
-    printk(KERN_WARNING "%s() misc_register() fail\n", __func__);
-    goto err_spi;
   }
 
   pdata = (struct vantrx_spi_platform_data *)pdev->dev.platform_data;
@@ -232,7 +239,7 @@ static int vantrx_probe(struct platform_device *pdev) {
 
   rc = vantrx_gpio_init(pdata);
   if (rc) {
-    printk(KERN_WARNING "%s() gpio initial fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() gpio initial fail\n", __func__);
     goto err_drvdata;
   }
   vantrx_gpio_set_direction(pdata->irq_gpio, 0);
@@ -248,13 +255,13 @@ static int vantrx_probe(struct platform_device *pdev) {
     data->gpio_irq.handler = vantrx_isr;
     rc = vantrx_gpio_interrupt_register(&data->gpio_irq);
     if (rc) {
-      printk(KERN_WARNING "%s() register irq fail\n", __func__);
+      dev_warn(&pdev->dev, "%s() register irq fail\n", __func__);
       goto err_gpio;
     }
     data->gpio_irq_num = data->gpio_irq.irq;
     rc = request_irq((unsigned int)data->ssi_irq, vantrx_spi_isr, 0, "vantrx_spi_isr", data);
     if (rc) {
-      printk(KERN_WARNING "%s() register spi irq fail\n", __func__);
+      dev_warn(&pdev->dev, "%s() register spi irq fail\n", __func__);
       goto err_gpio_irq;
     }
     irqs = true;
@@ -262,13 +269,13 @@ static int vantrx_probe(struct platform_device *pdev) {
 
   data->dma_area = dma_alloc_coherent(&pdev->dev, VANTRX_DMA_AREA_SIZE, &data->dma_handle, GFP_KERNEL | GFP_DMA);
   if (!data->dma_area) {
-    printk(KERN_WARNING "%s() kzalloc() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() kzalloc() fail\n", __func__);
     rc = -ENOMEM;
     goto err_irqs;
   }
   data->dummy = dma_alloc_coherent(&pdev->dev, VANTRX_DUMMY_SIZE, &data->dummy_handle, GFP_KERNEL);
   if (!data->dummy) {
-    printk(KERN_WARNING "%s() dummy dma_alloc_coherent() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() dummy dma_alloc_coherent() fail\n", __func__);
     rc = -ENOMEM;
     goto err_area;
   }
@@ -278,20 +285,20 @@ static int vantrx_probe(struct platform_device *pdev) {
   if (rc) goto err_dummy;
 
   dma_cap_zero(mask);
-  dma_cap_set(10, mask);
+  dma_cap_set(DMA_SLAVE, mask);
   data->rx_chan = dma_request_channel(mask, vantrx_dma_chan_filter, data);
   if (!data->rx_chan) {
-    printk(KERN_WARNING "%s() rx dma_request_channel() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() rx dma_request_channel() fail\n", __func__);
     rc = -ENODEV;
     goto err_pools;
   }
   data->tx_chan = dma_request_channel(mask, vantrx_dma_chan_filter, data);
   if (!data->tx_chan) {
-    printk(KERN_WARNING "%s() tx dma_request_channel() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() tx dma_request_channel() fail\n", __func__);
     rc = -ENODEV;
     goto err_rx_chan;
   }
-  printk("%s() dma Tx chanel:%d Rx chanel:%d\n", __func__, data->tx_chan->chan_id, data->rx_chan->chan_id);
+  dev_info(&pdev->dev, "%s() dma Tx chanel:%d Rx chanel:%d\n", __func__, data->tx_chan->chan_id, data->rx_chan->chan_id);
 
   sema_init(&data->reg_lock, 1);
   sema_init(&data->beacon_sem, 0);
@@ -314,7 +321,7 @@ static int vantrx_probe(struct platform_device *pdev) {
   atomic_set(&data->smsg_count, 0);
   data->scratch = kzalloc(VANTRX_SCRATCH_SIZE, GFP_KERNEL);
   if (!data->scratch) {
-    printk(KERN_WARNING "%s() kzalloc() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() kzalloc() fail\n", __func__);
     rc = -ENOMEM;
     goto err_queues;
   }
@@ -323,12 +330,12 @@ static int vantrx_probe(struct platform_device *pdev) {
   INIT_WORK(&data->request_work, vantrx_request_work);
   data->workqueue = create_singlethread_workqueue("vantrx_workqueue");
   if (!data->workqueue) {
-    printk(KERN_WARNING "%s() create_singlethread_workqueue() fail\n", __func__);
+    dev_warn(&pdev->dev, "%s() create_singlethread_workqueue() fail\n", __func__);
     rc = -ENOMEM;
     goto err_scratch;
   }
 
-  printk("%s() Data Port is 0x%x\n", __func__, data->data_port);
+  dev_info(&pdev->dev, "%s() Data Port is 0x%x\n", __func__, data->data_port);
 
   setup_timer(&data->stat_timer, vantrx_timer_func, data);
   mod_timer(&data->stat_timer, jiffies + msecs_to_jiffies(1000));
@@ -345,8 +352,21 @@ static int vantrx_probe(struct platform_device *pdev) {
   local_irq_save(flags);
   data->ready = 1;
   local_irq_restore(flags);
+
+  /* The nodes come last: an open reaches the locks, queues and workqueue
+   * set up above. */
+  rc = vantrx_register_misc(data);
+  if (rc) {
+    dev_warn(&pdev->dev, "%s() misc_register() fail\n", __func__);
+    goto err_ready;
+  }
   return 0;
 
+err_ready:
+  local_irq_save(flags);
+  data->ready = 0;
+  local_irq_restore(flags);
+  vantrx_proc_exit(data);
 err_timers:
   del_timer_sync(&data->beacon_timer);
   del_timer_sync(&data->stat_timer);
@@ -374,8 +394,6 @@ err_gpio:
   vantrx_gpio_deinit(pdata);
 err_drvdata:
   platform_set_drvdata(pdev, NULL);
-  vantrx_deregister_misc(data);
-err_spi:
   vantrx_spi_deinit(data);
 err_free_stats:
   kfree(vantrx_debug);
@@ -396,6 +414,9 @@ static int vantrx_remove(struct platform_device *pdev) {
 
   if (!data) return 0;
   base = data->ssi_base;
+  /* From here no open reaches the device, the interrupt work stops queueing
+   * itself again and the DMA completion queues nothing. */
+  vantrx_deregister_misc(data);
   local_irq_save(flags);
   data->ready = 0;
   local_irq_restore(flags);
@@ -406,6 +427,10 @@ static int vantrx_remove(struct platform_device *pdev) {
   del_timer_sync(&data->stat_timer);
   del_timer_sync(&data->beacon_timer);
   destroy_workqueue(data->workqueue);
+  /* A transfer the work left running would complete into the freed area:
+   * stop both channels before anything goes. */
+  dmaengine_terminate_all(data->rx_chan);
+  dmaengine_terminate_all(data->tx_chan);
   for (i = VANTRX_QUEUES - 1; i >= 0; i--) kfifo_free(vantrx_queue(data, i));
   kfifo_free(&data->big_pool);
   kfifo_free(&data->small_pool);
@@ -414,7 +439,6 @@ static int vantrx_remove(struct platform_device *pdev) {
   dma_free_coherent(&pdev->dev, VANTRX_DUMMY_SIZE, data->dummy, data->dummy_handle);
   dma_free_coherent(&pdev->dev, VANTRX_DMA_AREA_SIZE, data->dma_area, data->dma_handle);
   vantrx_gpio_deinit(data->pdata);
-  vantrx_deregister_misc(data);
   vantrx_spi_deinit(data);
   platform_set_drvdata(pdev, NULL);
   kfree(vantrx_debug);

@@ -63,6 +63,7 @@ static int vantrx_mmap(struct file *filp, struct vm_area_struct *vma) {
   return dma_common_mmap(&data->pdev->dev, vma, data->dma_area, data->dma_handle, VANTRX_DMA_AREA_SIZE);
 }
 
+#ifndef VANTRX_V015
 /* The per-channel parts of a channel node. */
 static int *chan_open_count(struct vantrx_dev *data, int chan) {
   return chan == VANTRX_CHAN_VIDEO ? &data->open_video
@@ -138,6 +139,8 @@ static unsigned int chan_poll(struct file *filp, poll_table *wait, int chan) {
 VANTRX_CHAN_FOPS(video, VANTRX_CHAN_VIDEO)
 VANTRX_CHAN_FOPS(audio, VANTRX_CHAN_AUDIO)
 VANTRX_CHAN_FOPS(smsg, VANTRX_CHAN_SMSG)
+
+#endif
 
 const struct file_operations vantrx_fops = {
     .owner = THIS_MODULE,

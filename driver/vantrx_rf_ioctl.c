@@ -8,6 +8,7 @@
 #include <linux/string.h>
 #include <linux/uaccess.h>
 
+#include "vantrx_isr_log.h"
 #include "vantrx_request.h"
 #include "vantrx_rf.h"
 #include "vantrx_ssp.h"
@@ -58,6 +59,10 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind, in
     rc = vantrx_set_transmit_tx(data, chan, &desc);
     if (rc == -1) rc = -EFAULT;
     if (copy_to_user(uarg, &desc, sizeof(desc))) return -EFAULT;
+#ifdef VANTRX_V015
+    /* The send's outcome is only in the descriptor. */
+    rc = 0;
+#endif
   } else if (kind == VANTRX_KIND_RX) {
     struct vantrx_rx_desc desc;
     if (copy_from_user(&desc, uarg, sizeof(desc))) return -EFAULT;
@@ -69,6 +74,10 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind, in
       rc = vantrx_get_receive_rx(data, chan, &desc);
     }
     if (rc == -1) rc = -EFAULT;
+#ifdef VANTRX_V015
+    /* Any failure, a time-out too, is -EFAULT; timed_out tells which. */
+    if (rc != 0) rc = -EFAULT;
+#endif
     if (copy_to_user(uarg, &desc, sizeof(desc))) return -EFAULT;
   } else {
     struct vantrx_ack_list list;
@@ -85,25 +94,35 @@ static bool reg_len_ok(const struct vantrx_reg_access *acc) {
   return acc->bank > VANTRX_BANK_PMU || (len >= 1 && len <= VANTRX_REG_MAX_LEN);
 }
 
+/* Lower-MAC registers are 0x00-0x7F, the FIFO ports 0x1F (TX) and 0x20 (RX,
+ * read as 0xA0) excepted: another address would send a FIFO or another
+ * register's frame. The other banks take any 8-bit address through their
+ * ports. */
+static bool reg_addr_ok(const struct vantrx_reg_access *acc) {
+  if (acc->bank != VANTRX_BANK_LMAC) return true;
+  return acc->addr < 0x80 && acc->addr != VANTRX_LMAC_TX_FIFO && acc->addr != VANTRX_LMAC_RX_FIFO;
+}
+
 static long reg_ioctl(struct vantrx_dev *data, unsigned int cmd, unsigned long arg) {
   struct vantrx_reg_access acc;
+  int rc;
   if (copy_from_user(&acc, (void __user *)arg, sizeof(acc))) return -EFAULT;
-  if (!reg_len_ok(&acc)) return -EINVAL;
-  if (vantrx_reg_request_run(data, cmd, &acc)) return -EFAULT;
+  if (!reg_len_ok(&acc) || !reg_addr_ok(&acc)) return -EINVAL;
+  rc = vantrx_reg_request_run(data, cmd, &acc);
+  if (rc) return rc;
   if (cmd == VANTRX_IOC_REG_GET && copy_to_user((void __user *)arg, &acc, sizeof(acc))) return -EFAULT;
   return 0;
 }
 
 static long reset_ioctl(struct vantrx_dev *data) {
+  int rc;
   if (!data->tx_mode) {
-    down(&data->flag_lock);
-    data->tx_stop = 1;
-    data->tx_stop_clear_pending = 1;
-    up(&data->flag_lock);
-    while (down_timeout(&data->stop_clear_sem, msecs_to_jiffies(10)) != 0) {
-    }
+    rc = vantrx_stop_wait_clear(data);
+    if (rc) return rc;
   }
-  return vantrx_reset_rf(data);
+  rc = vantrx_reset_rf(data);
+  vantrx_isr_log(data, VANTRX_LOG_RESET_IOCTL);
+  return rc;
 }
 
 static s64 ktime_ms(ktime_t t) { return t.tv64 == 0 ? 0 : ktime_to_ms(t); }
@@ -151,7 +170,7 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg) {
   if (test.mode == 0) {
     /* The command byte and the data (none when length is 0). */
     if (test.length > VANTRX_DUMMY_SIZE - 1) return -EINVAL;
-    printk("test dma start\n");
+    dev_info(&data->pdev->dev, "test dma start\n");
     data->dma_area[0] = 0x1C;
     if (copy_from_user(data->dma_area + 1, (const void __user *)(uintptr_t)test.data_addr, test.length))
       return -EFAULT;
@@ -162,7 +181,7 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg) {
       vantrx_spi_frame_end(data);
       return rc;
     }
-    printk("test dma end\n");
+    dev_info(&data->pdev->dev, "test dma end\n");
   } else if (test.mode == 1) {
     u8 *slot = data->dma_area + VANTRX_SMALL_POOL_OFFSET;
     if (test.length == 0 || test.length > VANTRX_DUMMY_SIZE) return -EINVAL;
@@ -243,6 +262,7 @@ long vantrx_main_ioctl(struct vantrx_dev *data, unsigned int cmd, unsigned long 
   }
 }
 
+#ifndef VANTRX_V015
 long vantrx_chan_ioctl(struct vantrx_dev *data, int chan, unsigned int cmd, unsigned long arg) {
   int code_chan = -1;
   enum vantrx_code_kind kind = packet_code(cmd, &code_chan);
@@ -251,3 +271,4 @@ long vantrx_chan_ioctl(struct vantrx_dev *data, int chan, unsigned int cmd, unsi
   if (!arg_ok(cmd, arg)) return -EFAULT;
   return packet_ioctl(data, kind, chan, arg);
 }
+#endif

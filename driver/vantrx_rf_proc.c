@@ -6,17 +6,20 @@
 #include <linux/seq_file.h>
 #include <linux/slab.h>
 
+#include "vantrx_isr_log.h"
 #include "vantrx_rf.h"
 
 struct vantrx_proc {
   struct proc_dir_entry *dir;
   struct proc_dir_entry *info;
+  struct proc_dir_entry *isr_log;   /* 0.1.5 */
+  struct proc_dir_entry *interrupt; /* 0.1.5 */
 };
 
 static unsigned int entries(struct kfifo *fifo, size_t size) { return kfifo_len(fifo) / (unsigned int)size; }
 
 static int vantrx_proc_info_show(struct seq_file *m, void *v) {
-  struct vantrx_dev *data = (struct vantrx_dev *)m->private_data;
+  struct vantrx_dev *data = (struct vantrx_dev *)m->private;
   struct vantrx_stats s;
   unsigned int big, small, req, tx[VANTRX_CHAN_COUNT], rx[VANTRX_CHAN_COUNT], wait_ack;
   unsigned long flags;
@@ -55,13 +58,18 @@ static int vantrx_proc_info_show(struct seq_file *m, void *v) {
   seq_printf(m, "R Fifo [%u/%u/%u/%u]\n", rx[VANTRX_CHAN_MGMT], rx[VANTRX_CHAN_SMSG], rx[VANTRX_CHAN_VIDEO],
              rx[VANTRX_CHAN_AUDIO]);
   seq_printf(m, "MGMT count:%d\n", atomic_read(&data->mgmt_count));
+#ifndef VANTRX_V015
   /* All three follow the video node's mark. */
   if (data->video_own) {
     seq_printf(m, "VIDEO count:%d\n", atomic_read(&data->video_count));
     seq_printf(m, "AUDIO count:%d\n", atomic_read(&data->audio_count));
     seq_printf(m, "SMSG count:%d\n", atomic_read(&data->smsg_count));
   }
+#endif
   seq_printf(m, "SPI err:%u\n", s.ssi_overruns);
+#ifdef VANTRX_V015
+  seq_printf(m, "CFG3 err [%u/%u]\n", s.config3_zeros, s.config3_err_latch);
+#endif
   return 0;
 }
 
@@ -77,10 +85,19 @@ const struct file_operations vantrx_proc_info_fops = {
     .release = single_release,
 };
 
+/* Removes what was created of the entries, the last first. */
+static void vantrx_proc_remove(struct vantrx_proc *proc) {
+  if (proc->interrupt) remove_proc_entry("interrupt", proc->dir);
+  if (proc->isr_log) remove_proc_entry("isr_log", proc->dir);
+  if (proc->info) remove_proc_entry("info", proc->dir);
+  remove_proc_entry("vantrx", NULL);
+  kfree(proc);
+}
+
 int vantrx_proc_init(struct vantrx_dev *data) {
   struct vantrx_proc *proc = kzalloc(sizeof(*proc), GFP_KERNEL);
   if (!proc) {
-    printk(KERN_WARNING "%s() kzalloc() fail\n", "vantrx_proc_init");
+    dev_warn(&data->pdev->dev, "%s() kzalloc() fail\n", "vantrx_proc_init");
     return 0;
   }
   proc->dir = proc_mkdir("vantrx", NULL);
@@ -90,19 +107,31 @@ int vantrx_proc_init(struct vantrx_dev *data) {
   }
   proc->info = proc_create_data("info", 0444, proc->dir, &vantrx_proc_info_fops, data);
   if (!proc->info) {
-    printk("Fail to create proc info!\n");
-    remove_proc_entry("vantrx", NULL);
-    kfree(proc);
-    return -ENOMEM;
+    dev_warn(&data->pdev->dev, "Fail to create proc info!\n");
+    goto fail;
   }
+#ifdef VANTRX_V015
+  proc->isr_log = proc_create_data("isr_log", 0444, proc->dir, &vantrx_proc_isr_log_fops, data);
+  if (!proc->isr_log) {
+    dev_warn(&data->pdev->dev, "Fail to create proc isr_log!\n");
+    goto fail;
+  }
+  proc->interrupt = proc_create_data("interrupt", 0444, proc->dir, &vantrx_proc_interrupt_fops, data);
+  if (!proc->interrupt) {
+    dev_warn(&data->pdev->dev, "Fail to create proc interrupt!\n");
+    goto fail;
+  }
+#endif
   data->proc = proc;
   return 0;
+
+fail:
+  vantrx_proc_remove(proc);
+  return -ENOMEM;
 }
 
 void vantrx_proc_exit(struct vantrx_dev *data) {
   if (!data->proc) return;
-  remove_proc_entry("info", data->proc->dir);
-  remove_proc_entry("vantrx", NULL);
-  kfree(data->proc);
+  vantrx_proc_remove(data->proc);
   data->proc = NULL;
 }

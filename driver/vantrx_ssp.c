@@ -55,7 +55,7 @@ int vantrx_spi_check_overrun(struct vantrx_dev *data) {
 }
 
 void vantrx_spi_dump_register(struct vantrx_dev *data) {
-  printk("%s() cr0 = 0x%x, cr1 = 0x%x, gr = 0x%x\n", "vantrx_spi_dump_register", ssi_read(data, SSI_CR0),
+  dev_info(&data->pdev->dev, "%s() cr0 = 0x%x, cr1 = 0x%x, gr = 0x%x\n", "vantrx_spi_dump_register", ssi_read(data, SSI_CR0),
          ssi_read(data, SSI_CR1), ssi_read(data, SSI_GR));
 }
 
@@ -76,7 +76,7 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev) {
   data->clk_cgu = clk_get(&pdev->dev, "cgu_ssi");
   if (IS_ERR(data->clk_cgu)) {
     int err = (int)PTR_ERR(data->clk_cgu);
-    printk(KERN_WARNING "clk_get() cgu_ssi fail\n");
+    dev_warn(&pdev->dev, "clk_get() cgu_ssi fail\n");
     data->clk_cgu = NULL;
     return err;
   }
@@ -86,7 +86,7 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev) {
   data->clk_ssi = clk_get(&pdev->dev, "ssi1");
   if (IS_ERR(data->clk_ssi)) {
     int err = (int)PTR_ERR(data->clk_ssi);
-    printk(KERN_WARNING "clk_get() ssi1 fail\n");
+    dev_warn(&pdev->dev, "clk_get() ssi1 fail\n");
     data->clk_ssi = NULL;
     clk_put(data->clk_cgu);
     data->clk_cgu = NULL;
@@ -96,7 +96,7 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev) {
   clkgr = (void __iomem *)CKSEG1ADDR(VANTRX_CGU_CLKGR);
   writel(readl(clkgr) | (1u << 29), clkgr);
 
-  printk("%s() working_clk = %u\n", "vantrx_spi_init", (unsigned int)working_clk);
+  dev_info(&pdev->dev, "%s() working_clk = %u\n", "vantrx_spi_init", (unsigned int)working_clk);
   if (!clk_is_enabled(data->clk_ssi)) clk_enable(data->clk_ssi);
 
   ssi_update(data, SSI_CR0, SSI_CR0_SSIE, 0);
@@ -114,7 +114,7 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev) {
   ssi_update(data, SSI_CR0, 0, SSI_CR0_SSIE);
 
   vantrx_spi_dump_register(data);
-  printk("%s() SPI Controller at 0x%08x (irq %d)\n", "vantrx_spi_init", (u32)data->mem_res->start, data->ssi_irq);
+  dev_info(&pdev->dev, "%s() SPI Controller at 0x%08x (irq %d)\n", "vantrx_spi_init", (u32)data->mem_res->start, data->ssi_irq);
   return 0;
 }
 

@@ -45,6 +45,8 @@
 
 /* Chip register ports. */
 #define VANTRX_REG_READ 0x80
+#define VANTRX_LMAC_TX_FIFO 0x1F /* the chip's TX FIFO port */
+#define VANTRX_LMAC_RX_FIFO 0x20 /* read as 0xA0: the RX FIFO port */
 #define VANTRX_BB_WADDR 0x0E
 #define VANTRX_BB_RADDR 0x0F
 #define VANTRX_BB_DATA 0x10

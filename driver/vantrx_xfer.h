@@ -35,6 +35,9 @@ void vantrx_get_ack_list(struct vantrx_dev *data, int chan, struct vantrx_ack_li
  * VANTRX_IOC_TX_STOP, VANTRX_IOC_TX_RESUME, VANTRX_IOC_TX_STOP_WAIT_CLEAR) on the
  * main node; their result is the ioctl's. */
 long vantrx_xfer_control(struct vantrx_dev *data, unsigned int cmd);
+/* Stops new transmits and waits until every transmit queue and the wait-ack
+ * queue are empty: 0, or -ERESTARTSYS when a signal ended the wait. */
+int vantrx_stop_wait_clear(struct vantrx_dev *data);
 
 /* Kernel entry points. */
 irqreturn_t vantrx_isr(int irq, void *dev_id);     /* GPIO interrupt of the chip */

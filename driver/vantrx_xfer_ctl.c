@@ -2,15 +2,37 @@
  * stop-wait-clear, and the statistics and beacon timers. */
 #include <linux/jiffies.h>
 #include <linux/kernel.h>
+#include <linux/sched.h>
 #include <linux/timer.h>
 
 #include "vantrx_xfer.h"
 #include "vantrx_xfer_priv.h"
 
-/* Sleeps in 10 ms steps until the transmit path ups sem. */
-static void vantrx_wait_confirm(struct semaphore *sem) {
+/* Sleeps in 10 ms steps until the transmit path confirms a stop by upping
+ * sem (and clearing *pending). A signal ends the wait with -ERESTARTSYS: the
+ * confirmation is no longer asked for, so none can come later and end
+ * another wait early; the stop itself stays as set. */
+static int vantrx_wait_confirm(u8 *pending, struct semaphore *sem) {
+  unsigned long flags;
+  bool confirmed;
+
   while (down_timeout(sem, msecs_to_jiffies(VANTRX_STEP_MS)) != 0) {
+    if (!signal_pending(current)) continue;
+    local_irq_save(flags);
+    confirmed = down_trylock(sem) == 0;
+    *pending = 0;
+    local_irq_restore(flags);
+    return confirmed ? 0 : -ERESTARTSYS;
   }
+  return 0;
+}
+
+int vantrx_stop_wait_clear(struct vantrx_dev *data) {
+  down(&data->flag_lock);
+  data->tx_stop = 1;
+  data->tx_stop_clear_pending = 1;
+  up(&data->flag_lock);
+  return vantrx_wait_confirm(&data->tx_stop_clear_pending, &data->stop_clear_sem);
 }
 
 long vantrx_xfer_control(struct vantrx_dev *data, unsigned int cmd) {
@@ -28,20 +50,14 @@ long vantrx_xfer_control(struct vantrx_dev *data, unsigned int cmd) {
       data->tx_hold_confirm_pending = 1;
       data->tx_hold = 1;
       up(&data->flag_lock);
-      vantrx_wait_confirm(&data->hold_sem);
-      return 0;
+      return vantrx_wait_confirm(&data->tx_hold_confirm_pending, &data->hold_sem);
     case VANTRX_IOC_TX_RESUME:
       down(&data->flag_lock);
       data->tx_hold = 0;
       up(&data->flag_lock);
       return 0;
     case VANTRX_IOC_TX_STOP_WAIT_CLEAR:
-      down(&data->flag_lock);
-      data->tx_stop = 1;
-      data->tx_stop_clear_pending = 1;
-      up(&data->flag_lock);
-      vantrx_wait_confirm(&data->stop_clear_sem);
-      return 0;
+      return vantrx_stop_wait_clear(data);
     default:
       return -ENOTTY;
   }

@@ -7,13 +7,25 @@
 #include <linux/workqueue.h>
 
 #include "vantrx_gpio.h"
+#include "vantrx_isr_log.h"
 #include "vantrx_ssp.h"
 #include "vantrx_xfer.h"
 #include "vantrx_xfer_priv.h"
 
+/* The interrupt work's status reads since the last GPIO interrupt (0.1.5). */
+static void vantrx_status_marks(struct vantrx_dev *data, u8 value) {
+#ifdef VANTRX_V015
+  data->status_read = value;
+  data->time_status_read = value;
+  data->config3_read = value;
+#endif
+}
+
 irqreturn_t vantrx_isr(int irq, void *dev_id) {
   struct vantrx_dev *data = dev_id;
+  vantrx_isr_log(data, 'i');
   if (!vantrx_dev_ready(data)) return IRQ_NONE;
+  vantrx_status_marks(data, 0);
   if (vantrx_gpio_get_value(data->pdata->irq_gpio) != 0) {
     vantrx_debug->interrupt_calls++;
     return IRQ_NONE;
@@ -57,12 +69,26 @@ void vantrx_flush_rx_fifo(struct vantrx_dev *data) {
   vantrx_frame2(data, VANTRX_CMD_FIFO_CTL_WRITE, ctl & (u8)~data->mode_rx_flush);
   vantrx_spi_disable(data);
   vantrx_spi_clear_errors(data);
+  vantrx_isr_log(data, 'c');
+  vantrx_dbgconf_log(data, 'c');
+}
+
+/* True while the device is set up (interrupts off for the look). */
+static bool vantrx_ready(struct vantrx_dev *data) {
+  unsigned long flags;
+  bool ready;
+  local_irq_save(flags);
+  ready = vantrx_dev_ready(data);
+  local_irq_restore(flags);
+  return ready;
 }
 
 void vantrx_isr_work(struct work_struct *work) {
   struct vantrx_dev *data = container_of(work, struct vantrx_dev, isr_work);
   u8 status, time_status, config3;
 
+  /* Remove has begun: the chip is left alone from here on. */
+  if (!vantrx_ready(data)) return;
   if (data->dma_in_flight) {
     data->irq_deferred = 1;
     return;
@@ -82,13 +108,17 @@ void vantrx_isr_work(struct work_struct *work) {
   data->lmac_status = status;
   data->lmac_time_status = time_status;
   data->lmac_config3 = config3;
+  vantrx_status_marks(data, 1);
   vantrx_irq_handle(data);
 
-  if (vantrx_gpio_get_value(data->pdata->irq_gpio) == 0) queue_work(data->workqueue, &data->isr_work);
+  /* Again while the line stays low, unless remove has begun: remove drains
+   * the workqueue, which would never end. */
+  if (vantrx_gpio_get_value(data->pdata->irq_gpio) == 0 && vantrx_ready(data))
+    queue_work(data->workqueue, &data->isr_work);
 }
 
 /* Channel of a received header type. */
-static u32 vantrx_route(u8 type) {
+static u32 vantrx_route(struct vantrx_dev *data, u8 type) {
   switch (type) {
     case 0:
     case 5:
@@ -104,7 +134,7 @@ static u32 vantrx_route(u8 type) {
     case 12:
       return VANTRX_CHAN_AUDIO;
     default:
-      printk("%s unknow headerType %d\n", "vantrx_read_fifo", type);
+      dev_warn(&data->pdev->dev, "%s unknow headerType %d\n", "vantrx_read_fifo", type);
       return VANTRX_CHAN_MGMT;
   }
 }
@@ -140,7 +170,7 @@ static void vantrx_receive(struct vantrx_dev *data) {
   entry.kind = 0;
   entry.header_type = head[1] & VANTRX_RX_TYPE_MASK;
   len = (u32)(head[2] & 0x0F) * 256 + head[3];
-  entry.chan = vantrx_route(entry.header_type);
+  entry.chan = vantrx_route(data, entry.header_type);
   entry.len = len + VANTRX_RX_EXTRA;
   entry.buf = slot;
   entry.pool = pool;
@@ -171,7 +201,7 @@ static void vantrx_receive(struct vantrx_dev *data) {
     return;
   }
   entry.start_us = vantrx_wall_us();
-  kfifo_in(&data->dma_request_kfifo, &entry, sizeof(entry));
+  vantrx_kfifo_put(&data->dma_request_kfifo, &entry, sizeof(entry));
   vantrx_debug->dma_transfers++;
 }
 
@@ -179,7 +209,7 @@ static void vantrx_ack_report(struct vantrx_dev *data, u8 status) {
   struct vantrx_tx_entry entry;
   int acked = (status & VANTRX_ST_ACK) != 0;
 
-  if (kfifo_out(&data->tx_wait_ack_kfifo, &entry, sizeof(entry)) == sizeof(entry))
+  if (vantrx_wait_ack_take(data, &entry))
     vantrx_complete_tx(data, &entry, acked);
   else if (acked)
     vantrx_debug->acks_unmatched++;
@@ -192,6 +222,7 @@ static void vantrx_ack_report(struct vantrx_dev *data, u8 status) {
     vantrx_debug->nacks++;
   }
   if ((status & (VANTRX_ST_ACK | VANTRX_ST_NACK)) == (VANTRX_ST_ACK | VANTRX_ST_NACK)) vantrx_debug->ack_nack_both++;
+  vantrx_isr_log(data, acked ? 'A' : 'N');
   vantrx_debug->waiting_slots = 0;
 }
 
@@ -202,7 +233,23 @@ static bool vantrx_tx_queues_empty(struct vantrx_dev *data) {
   local_irq_save(flags);
   for (i = 0; i < VANTRX_CHAN_COUNT; i++) empty = empty && kfifo_is_empty(&data->tx_kfifo[i]);
   local_irq_restore(flags);
-  return empty && kfifo_is_empty(&data->tx_wait_ack_kfifo);
+  return empty && vantrx_wait_ack_count(data) == 0;
+}
+
+/* Confirms a stop to the ioctl waiting for it, when one still waits (its
+ * pending mark is set): true when confirmed. Interrupts off, so that a waiter
+ * giving up (vantrx_wait_confirm) sees either both or neither. */
+static bool vantrx_confirm(u8 *pending, struct semaphore *sem) {
+  unsigned long flags;
+  bool confirmed;
+  local_irq_save(flags);
+  confirmed = *pending != 0;
+  if (confirmed) {
+    *pending = 0;
+    up(sem);
+  }
+  local_irq_restore(flags);
+  return confirmed;
 }
 
 static void vantrx_tx_slot(struct vantrx_dev *data) {
@@ -210,24 +257,21 @@ static void vantrx_tx_slot(struct vantrx_dev *data) {
   unsigned int waiting;
 
   if (data->tx_hold) {
-    if (kfifo_is_empty(&data->tx_wait_ack_kfifo) && data->tx_hold_confirm_pending) {
-      data->tx_hold_confirm_pending = 0;
+    if (vantrx_wait_ack_count(data) == 0 && vantrx_confirm(&data->tx_hold_confirm_pending, &data->hold_sem))
       st->waiting_slots = 0;
-      up(&data->hold_sem);
-    }
   } else if (!(data->tx_mode && data->lmac_config3 != 0)) {
     vantrx_tx_request_proc(data);
   }
   st->tx_slots++;
 
-  if (data->tx_stop_clear_pending && vantrx_tx_queues_empty(data)) {
-    data->tx_stop_clear_pending = 0;
-    up(&data->stop_clear_sem);
+  if (data->tx_stop_clear_pending && vantrx_tx_queues_empty(data) &&
+      vantrx_confirm(&data->tx_stop_clear_pending, &data->stop_clear_sem)) {
     st->waiting_slots = 0;
+    vantrx_isr_log(data, 'S');
   }
 
   /* Packets whose report does not come are completed as NACK. */
-  waiting = vantrx_entries(&data->tx_wait_ack_kfifo, sizeof(struct vantrx_tx_entry));
+  waiting = vantrx_wait_ack_count(data);
   if (data->tx_mode) {
     if (waiting > 0) {
       st->waiting_slots++;
@@ -243,6 +287,41 @@ static void vantrx_tx_slot(struct vantrx_dev *data) {
     st->forced_makeups++;
     st->waiting_slots = 0;
   }
+}
+
+static u8 vantrx_read_config3(struct vantrx_dev *data) {
+  u8 value;
+  vantrx_spi_prepare(data);
+  value = vantrx_frame2(data, VANTRX_CMD_CONFIG3_READ, 0xFF);
+  vantrx_spi_disable(data);
+  vantrx_spi_clear_errors(data);
+  return value;
+}
+
+/* True when the interrupt work read LMAC_CONFIG3 since the last GPIO
+ * interrupt, so its value stands (0.1.5; 0.1.6 always reads it again). */
+static bool vantrx_config3_fresh(struct vantrx_dev *data) {
+#ifdef VANTRX_V015
+  return data->config3_read != 0;
+#else
+  return false;
+#endif
+}
+
+/* 0.1.5: LMAC_CONFIG3 read once more; seven handlings in a row in which it
+ * turned 0 set the error latch. */
+static void vantrx_config3_watch(struct vantrx_dev *data) {
+#ifdef VANTRX_V015
+  struct vantrx_stats *st = vantrx_debug;
+  u8 prev = data->lmac_config3;
+  u8 now = vantrx_read_config3(data);
+  data->lmac_config3 = now;
+  if (now != 0 || prev == 0) {
+    st->config3_zeros = 0;
+  } else if (++st->config3_zeros >= VANTRX_CONFIG3_MAX_MISSES) {
+    st->config3_err_latch = 1;
+  }
+#endif
 }
 
 void vantrx_irq_handle(struct vantrx_dev *data) {
@@ -261,8 +340,11 @@ void vantrx_irq_handle(struct vantrx_dev *data) {
     if (waited) del_timer(&data->beacon_timer);
   }
 
+  vantrx_isr_log(data, VANTRX_LOG_VALUE | s0);
+
   if (s0 & VANTRX_ST_RX) {
     vantrx_receive(data);
+    vantrx_isr_log(data, data->dma_in_flight ? 'R' : 'r');
     st->received++;
     if (data->dma_in_flight) st->config3_misses = 0;
     if (data->rx_fault) {
@@ -276,10 +358,8 @@ void vantrx_irq_handle(struct vantrx_dev *data) {
   if (s0 & (VANTRX_ST_ACK | VANTRX_ST_NACK)) vantrx_ack_report(data, s0);
 
   if (!data->dma_in_flight) {
-    vantrx_spi_prepare(data);
-    data->lmac_config3 = vantrx_frame2(data, VANTRX_CMD_CONFIG3_READ, 0xFF);
-    vantrx_spi_disable(data);
-    vantrx_spi_clear_errors(data);
+    if (!vantrx_config3_fresh(data)) data->lmac_config3 = vantrx_read_config3(data);
+    vantrx_isr_log(data, VANTRX_LOG_VALUE | data->lmac_config3);
     if ((data->lmac_config3 & data->mode_config3) == 0) {
       if (++st->config3_misses >= VANTRX_CONFIG3_MAX_MISSES) {
         st->config3_misses = 0;
@@ -288,6 +368,9 @@ void vantrx_irq_handle(struct vantrx_dev *data) {
     } else {
       st->config3_misses = 0;
     }
+    vantrx_config3_watch(data);
+  } else {
+    vantrx_isr_log(data, VANTRX_LOG_VALUE | data->lmac_config3);
   }
   st->status_handlings++;
 }

@@ -23,6 +23,7 @@
 /* Lower-MAC registers the request worker looks at. */
 #define VANTRX_LMAC_CONFIG2 0x01
 #define VANTRX_LMAC_CONFIG4 0x36
+#define VANTRX_LMAC_DBGCONF 0x7C
 #define VANTRX_CONFIG2_STOP_CLEAR 0x04
 #define VANTRX_CONFIG4_TX_MODE 0x08
 
@@ -108,7 +109,7 @@ static inline void vantrx_pool_put(struct kfifo *pool, struct semaphore *sem, u8
   unsigned long flags;
   if (pool == NULL || slot == NULL) return;
   local_irq_save(flags);
-  kfifo_in(pool, &slot, sizeof(slot));
+  vantrx_kfifo_put(pool, &slot, sizeof(slot));
   local_irq_restore(flags);
   if (sem != NULL) up(sem);
 }
@@ -125,6 +126,11 @@ bool vantrx_rx_counted(struct vantrx_dev *data, u32 chan);
 /* Completes a sent packet on its channel's ack record (ACK or NACK) and wakes
  * its sender when it waits for the ACK. */
 void vantrx_complete_tx(struct vantrx_dev *data, const struct vantrx_tx_entry *entry, int acked);
+/* TX_WAIT_ACK_KFIFO, shared with the senders that give up waiting for their
+ * ACK: every access with interrupts off. */
+bool vantrx_wait_ack_put(struct vantrx_dev *data, const struct vantrx_tx_entry *entry);
+bool vantrx_wait_ack_take(struct vantrx_dev *data, struct vantrx_tx_entry *entry);
+unsigned int vantrx_wait_ack_count(struct vantrx_dev *data);
 void vantrx_make_up_nack(struct vantrx_dev *data);
 /* Starts at most one queued packet, management first. */
 void vantrx_tx_request_proc(struct vantrx_dev *data);

@@ -6,6 +6,7 @@
 #include <linux/workqueue.h>
 
 #include "vantrx_gpio.h"
+#include "vantrx_isr_log.h"
 #include "vantrx_ssp.h"
 #include "vantrx_xfer.h"
 #include "vantrx_xfer_priv.h"
@@ -21,7 +22,7 @@ void vantrx_select_mode(struct vantrx_dev *data, int tx_mode) {
     data->rx_pool_sem = &data->small_sem;
     up(&data->pool_lock);
     data->tx_mode = 1;
-    printk("TX mode\n");
+    dev_info(&data->pdev->dev, "TX mode\n");
   } else {
     data->mode_config3 = VANTRX_RX_MODE_CONFIG3;
     data->mode_rx_flush = VANTRX_RX_MODE_FLUSH;
@@ -32,7 +33,7 @@ void vantrx_select_mode(struct vantrx_dev *data, int tx_mode) {
     data->rx_pool_sem = &data->big_sem;
     up(&data->pool_lock);
     data->tx_mode = 0;
-    printk("RX mode\n");
+    dev_info(&data->pdev->dev, "RX mode\n");
   }
 }
 
@@ -57,6 +58,12 @@ static void vantrx_bank_write(struct vantrx_dev *data, const struct vantrx_reg_a
   switch (a->bank) {
     case VANTRX_BANK_LMAC:
       vantrx_spi_set_vantrx_register(data, a->addr, a->value, len);
+      if (a->addr == VANTRX_LMAC_DBGCONF) {
+        vantrx_dbgconf_log(data, 'D');
+        vantrx_dbgconf_log(data, 'B');
+        vantrx_dbgconf_log(data, 'G');
+        vantrx_dbgconf_log(data, VANTRX_LOG_VALUE | (a->value & 0xFF));
+      }
       if (a->addr == VANTRX_LMAC_CONFIG2 && (a->value & VANTRX_CONFIG2_STOP_CLEAR)) data->tx_stop = 0;
       if (a->addr == VANTRX_LMAC_CONFIG4) vantrx_select_mode(data, (a->value & VANTRX_CONFIG4_TX_MODE) != 0);
       break;
@@ -118,6 +125,7 @@ void vantrx_reset_drain(struct vantrx_dev *data) {
   data->chip_in_reset = 1;
   vantrx_gpio_set_value(data->pdata->rst_gpio, 0);
   udelay(VANTRX_RESET_HOLD_US);
+  vantrx_isr_log(data, '#');
 
   for (i = 0; i < VANTRX_CHAN_COUNT; i++) vantrx_drain_tx_queue(data, &data->tx_kfifo[order[i]], true);
   vantrx_drain_tx_queue(data, &data->tx_wait_ack_kfifo, false);
@@ -139,6 +147,7 @@ void vantrx_request_work(struct work_struct *work) {
   struct vantrx_reg_request req;
   unsigned long flags;
   unsigned int n;
+  u8 abandoned;
 
   if (data->dma_in_flight) {
     data->request_deferred = 1;
@@ -162,8 +171,15 @@ void vantrx_request_work(struct work_struct *work) {
   } else {
     req.status = -1;
   }
+  /* The answer goes back, unless a signal ended the sender's wait: then it
+   * is dropped and the register-access lock the sender held is released. */
   local_irq_save(flags);
-  kfifo_in(&data->register_request_kfifo, &req, sizeof(req));
+  abandoned = data->reg_abandoned;
+  data->reg_abandoned = 0;
+  if (!abandoned) {
+    vantrx_kfifo_put(&data->register_request_kfifo, &req, sizeof(req));
+    up(&data->request_done);
+  }
   local_irq_restore(flags);
-  up(&data->request_done);
+  if (abandoned) up(&data->reg_lock);
 }

@@ -6,6 +6,7 @@
 #include <linux/uaccess.h>
 #include <linux/workqueue.h>
 
+#include "vantrx_isr_log.h"
 #include "vantrx_ssp.h"
 #include "vantrx_xfer.h"
 #include "vantrx_xfer_priv.h"
@@ -101,7 +102,8 @@ void vanfam_spi_dma_callback_rx(void *param) {
 static void vantrx_deliver(struct vantrx_dev *data, struct vantrx_rx_entry *entry) {
   struct vantrx_rx_queue *queue;
   unsigned long flags;
-  unsigned int left, n;
+  unsigned int left;
+  bool queued;
   u32 chan = entry->chan < VANTRX_CHAN_COUNT ? entry->chan : VANTRX_CHAN_MGMT;
 
   queue = &data->rx_queue[chan];
@@ -115,6 +117,10 @@ static void vantrx_deliver(struct vantrx_dev *data, struct vantrx_rx_entry *entr
     return;
   }
 
+#ifdef VANTRX_V015
+  /* Any management packet lets transmits go again. */
+  if (chan == VANTRX_CHAN_MGMT) data->tx_stop = 0;
+#endif
   if (chan == VANTRX_CHAN_MGMT && entry->header_type == 0) {
     /* A beacon: transmits may go again; beacons closer than 50 ms are dropped.
      * Measured on the monotonic clock, so a wall-clock step cannot hold them. */
@@ -128,9 +134,9 @@ static void vantrx_deliver(struct vantrx_dev *data, struct vantrx_rx_entry *entr
   }
 
   local_irq_save(flags);
-  n = kfifo_in(&queue->fifo, entry, sizeof(*entry));
+  queued = vantrx_kfifo_put(&queue->fifo, entry, sizeof(*entry));
   local_irq_restore(flags);
-  if (n != sizeof(*entry)) {
+  if (!queued) {
     queue->overrun = 1;
     vantrx_pool_put(entry->pool, entry->pool_sem, entry->buf);
     return;
@@ -154,6 +160,7 @@ void vantrx_dma_done_work(struct work_struct *work) {
   struct vantrx_rx_entry entry;
   unsigned long flags;
 
+  vantrx_isr_log(data, data->irq_deferred ? 'd' : 'D');
   if (kfifo_out(&data->dma_request_kfifo, &entry, sizeof(entry)) == sizeof(entry)) {
     if (entry.kind == 1)
       vantrx_pool_put(entry.pool, entry.pool_sem, entry.buf);
@@ -161,6 +168,7 @@ void vantrx_dma_done_work(struct work_struct *work) {
       vantrx_deliver(data, &entry);
   }
 
+  vantrx_isr_log(data, data->irq_deferred ? 'e' : 'E');
   /* Replay what waited for the transfer: the interrupt first, the request next. */
   local_irq_save(flags);
   data->dma_in_flight = 0;

@@ -2,9 +2,11 @@
  * transmit request of a slot and the NACK make-up. */
 #include <linux/jiffies.h>
 #include <linux/kernel.h>
+#include <linux/sched.h>
 #include <linux/string.h>
 #include <linux/uaccess.h>
 
+#include "vantrx_isr_log.h"
 #include "vantrx_ssp.h"
 #include "vantrx_xfer.h"
 #include "vantrx_xfer_priv.h"
@@ -21,9 +23,86 @@ void vantrx_complete_tx(struct vantrx_dev *data, const struct vantrx_tx_entry *e
   if (entry->need_ack) up(&rec->wait);
 }
 
+bool vantrx_wait_ack_put(struct vantrx_dev *data, const struct vantrx_tx_entry *entry) {
+  unsigned long flags;
+  bool put;
+  local_irq_save(flags);
+  put = vantrx_kfifo_put(&data->tx_wait_ack_kfifo, entry, sizeof(*entry));
+  local_irq_restore(flags);
+  return put;
+}
+
+bool vantrx_wait_ack_take(struct vantrx_dev *data, struct vantrx_tx_entry *entry) {
+  unsigned long flags;
+  unsigned int n;
+  local_irq_save(flags);
+  n = kfifo_out(&data->tx_wait_ack_kfifo, entry, sizeof(*entry));
+  local_irq_restore(flags);
+  return n == sizeof(*entry);
+}
+
+unsigned int vantrx_wait_ack_count(struct vantrx_dev *data) {
+  unsigned long flags;
+  unsigned int n;
+  local_irq_save(flags);
+  n = vantrx_entries(&data->tx_wait_ack_kfifo, sizeof(struct vantrx_tx_entry));
+  local_irq_restore(flags);
+  return n;
+}
+
+/* Finds a sender's packet (the oldest entry with its buffer) in a queue of
+ * transmit entries and takes it out (remove) or leaves it in place with no
+ * sender waiting for its completion. The queue keeps its order. False when
+ * the packet is not there. Interrupts off. */
+static bool vantrx_tx_disown(struct kfifo *queue, const u8 *buf, bool remove) {
+  struct vantrx_tx_entry entry;
+  unsigned int i, n = vantrx_entries(queue, sizeof(entry));
+  bool found = false;
+  for (i = 0; i < n; i++) {
+    if (kfifo_out(queue, &entry, sizeof(entry)) != sizeof(entry)) break;
+    if (!found && entry.buf == buf && (remove || entry.need_ack)) {
+      found = true;
+      if (remove) continue;
+      entry.need_ack = 0;
+    }
+    vantrx_kfifo_put(queue, &entry, sizeof(entry));
+  }
+  return found;
+}
+
+/* A sender leaves the wait for its packet to be taken: the packet is taken
+ * back when it is still queued (0), else the sender waits for the transmit
+ * path, which has it in hand, to say so (1). */
+static int vantrx_tx_withdraw(struct vantrx_dev *data, int chan, struct vantrx_tx_entry *entry) {
+  unsigned long flags;
+  bool found;
+  local_irq_save(flags);
+  found = vantrx_tx_disown(&data->tx_kfifo[chan], entry->buf, true);
+  local_irq_restore(flags);
+  if (found) {
+    vantrx_pool_put(entry->pool, entry->pool_sem, entry->buf);
+    return 0;
+  }
+  down(&data->taken_sem[chan]);
+  return 1;
+}
+
+/* A sender gives up waiting for its packet's ACK: the completion will not
+ * wake anybody, or, when the packet completes right now, its wake-up is
+ * taken so that it cannot end a later sender's wait early. */
+static void vantrx_ack_disown(struct vantrx_dev *data, int chan, const struct vantrx_tx_entry *entry) {
+  unsigned long flags;
+  bool found;
+  local_irq_save(flags);
+  found = vantrx_tx_disown(&data->tx_wait_ack_kfifo, entry->buf, false);
+  local_irq_restore(flags);
+  if (!found) down(&data->ack[chan].wait);
+}
+
 void vantrx_make_up_nack(struct vantrx_dev *data) {
   struct vantrx_tx_entry entry;
-  if (kfifo_out(&data->tx_wait_ack_kfifo, &entry, sizeof(entry)) == sizeof(entry)) vantrx_complete_tx(data, &entry, 0);
+  if (vantrx_wait_ack_take(data, &entry)) vantrx_complete_tx(data, &entry, 0);
+  vantrx_isr_log_count(data, 'n', vantrx_wait_ack_count(data));
   vantrx_debug->nacks++;
   vantrx_debug->nack_makeups++;
 }
@@ -50,7 +129,7 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan, struct vantrx_tx_d
   struct vantrx_tx_entry entry;
   struct vantrx_ack_rec *rec = &data->ack[chan];
   unsigned long flags;
-  unsigned int queued;
+  bool queued;
   u64 first_len, need;
   u32 slot_size;
   u8 *slot;
@@ -61,7 +140,13 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan, struct vantrx_tx_d
     desc->timed_out = 1;
     return -ETIME;
   }
-  while (data->tx_hold) down_timeout(&data->sender_sleep, msecs_to_jiffies(VANTRX_STEP_MS));
+  while (data->tx_hold) {
+    if (signal_pending(current)) {
+      desc->timed_out = 1;
+      return -EINTR;
+    }
+    down_timeout(&data->sender_sleep, msecs_to_jiffies(VANTRX_STEP_MS));
+  }
 
   memset(&entry, 0, sizeof(entry));
   entry.timeout_ms = desc->timeout_ms;
@@ -110,16 +195,20 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan, struct vantrx_tx_d
   entry.buf = slot;
 
   local_irq_save(flags);
-  queued = kfifo_in(&data->tx_kfifo[chan], &entry, sizeof(entry));
+  queued = vantrx_kfifo_put(&data->tx_kfifo[chan], &entry, sizeof(entry));
   local_irq_restore(flags);
-  if (queued != sizeof(entry)) {
+  if (!queued) {
     vantrx_pool_put(entry.pool, entry.pool_sem, slot);
     return -1;
   }
   desc->timed_out = 0;
 
-  /* Until the transmit path has taken the packet (or a reset drained it). */
-  down(&data->taken_sem[chan]);
+  /* Until the transmit path has taken the packet (or a reset drained it); a
+   * signal takes a packet that is still queued back. */
+  if (down_interruptible(&data->taken_sem[chan]) && vantrx_tx_withdraw(data, chan, &entry) == 0) {
+    desc->timed_out = 1;
+    return -EINTR;
+  }
 
   if (entry.need_ack) {
     if (desc->timeout_ms != 0)
@@ -128,6 +217,7 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan, struct vantrx_tx_d
       ret = down_interruptible(&rec->wait);
     desc->ack_wait = 0;
     if (ret != 0) {
+      vantrx_ack_disown(data, chan, &entry);
       desc->timed_out = 1;
       return ret;
     }
@@ -183,19 +273,20 @@ void vantrx_tx_request_proc(struct vantrx_dev *data) {
     return;
   }
   req.start_us = vantrx_wall_us();
-  kfifo_in(&data->dma_request_kfifo, &req, sizeof(req));
+  vantrx_kfifo_put(&data->dma_request_kfifo, &req, sizeof(req));
   vantrx_debug->dma_transfers++;
 
-  if (kfifo_in(&data->tx_wait_ack_kfifo, &entry, sizeof(entry)) != sizeof(entry)) {
+  if (!vantrx_wait_ack_put(data, &entry)) {
     /* No room to wait for a report: the oldest gives way. */
     vantrx_make_up_nack(data);
-    kfifo_in(&data->tx_wait_ack_kfifo, &entry, sizeof(entry));
+    vantrx_wait_ack_put(data, &entry);
   }
   vantrx_debug->transmits++;
   up(&data->taken_sem[entry.chan]);
 
-  waiting = vantrx_entries(&data->tx_wait_ack_kfifo, sizeof(entry));
+  waiting = vantrx_wait_ack_count(data);
   if (waiting >= 3 && (data->lmac_status & (VANTRX_ST_ACK | VANTRX_ST_NACK)) == 0) {
+    vantrx_isr_log_count(data, 'T', waiting);
     vantrx_make_up_nack(data);
     vantrx_debug->forced_makeups += waiting - 2;
   }

@@ -1,5 +1,6 @@
 /* The interrupt event log of the 0.1.5 build and its /proc entries
- * "isr_log" and "interrupt". */
+ * "isr_log" and "interrupt".
+ */
 #include <linux/irqflags.h>
 #include <linux/module.h>
 #include <linux/proc_fs.h>
@@ -30,8 +31,8 @@ void vantrx_dbgconf_log(struct vantrx_dev *data, u16 code)
 
 	local_irq_save(flags);
 	data->dbgconf_log[data->dbgconf_log_idx] = code;
-	data->dbgconf_log_idx = (data->dbgconf_log_idx + 1) %
-				VANTRX_DBGCONF_LOG_LEN;
+	data->dbgconf_log_idx =
+		(data->dbgconf_log_idx + 1) % VANTRX_DBGCONF_LOG_LEN;
 	local_irq_restore(flags);
 }
 

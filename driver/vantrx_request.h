@@ -9,8 +9,10 @@
  * answered; one request at a time (register-access lock). On success *access
  * holds the record as the worker returned it. 0, -EFAULT when no whole
  * request came back or its status was not 0, or -ERESTARTSYS when a signal
- * ended the wait (the worker still runs a request it was handed). */
-int vantrx_reg_request_run(struct vantrx_dev *data, u32 code, struct vantrx_reg_access *access);
+ * ended the wait (the worker still runs a request it was handed).
+ */
+int vantrx_reg_request_run(struct vantrx_dev *data, u32 code,
+			   struct vantrx_reg_access *access);
 
 /* Resets the RF chip through the worker: 0, -EFAULT or -ERESTARTSYS. */
 int vantrx_reset_rf(struct vantrx_dev *data);

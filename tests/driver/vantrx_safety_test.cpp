@@ -55,6 +55,19 @@ class SignalTest : public VantrxTest {
     fd_ = open_node(kMainNode);
     ASSERT_GE(fd_, 0);
   }
+  // A transmit of 20 bytes that a signal ends: its descriptor as returned.
+  vantrx_test::TxResult interrupted_transmit(unsigned long code, uint32_t timeout_ms) {
+    std::vector<uint8_t> body(20, 1);
+    vantrx_test::TxRequest r;
+    r.payload = body;
+    r.timeout_ms = timeout_ms;
+    vantrx_test::TxResult tx;
+    interrupted([&] {
+      tx = vantrx_test::transmit(fd_, code, r);
+      return tx.rc;
+    });
+    return tx;
+  }
   int fd_ = -1;
 };
 
@@ -68,15 +81,8 @@ TEST_F(SignalTest, EndsTheWaitsForTheTransmitPath) {
   // The stops stay: lifted by an LMAC_CONFIG2 write, while the hold makes a
   // transmit wait for the resume, until a signal.
   ASSERT_EQ(vantrx_test::reg_set(fd_, 0, 0x01, 0x04, 1), 0);
-  std::vector<uint8_t> body(20, 1);
-  vantrx_test::TxRequest r;
-  r.payload = body;
-  vantrx_test::TxResult tx;
-  EXPECT_EQ(interrupted([&] {
-              tx = vantrx_test::transmit(fd_, VANTRX_IOC_TX_VIDEO, r);
-              return tx.rc;
-            }),
-            -EINTR);
+  vantrx_test::TxResult tx = interrupted_transmit(VANTRX_IOC_TX_VIDEO, 1000);
+  EXPECT_EQ(tx.rc, -EINTR);
   EXPECT_EQ(tx.desc.timed_out, 1u);
   // Registers still work, and nothing is left waiting for a confirmation.
   EXPECT_EQ(vantrx_test::reg_get(fd_, 0, 0x21, 4), 0u);
@@ -85,16 +91,8 @@ TEST_F(SignalTest, EndsTheWaitsForTheTransmitPath) {
 
 TEST_F(SignalTest, TakesBackAPacketThatNoSlotTook) {
   ASSERT_EQ(vantrx_test::control(fd_, VANTRX_IOC_TX_RESUME), 0);
-  std::vector<uint8_t> body(20, 1);
-  vantrx_test::TxRequest r;
-  r.payload = body;
-  r.timeout_ms = 0;
-  vantrx_test::TxResult tx;
-  EXPECT_EQ(interrupted([&] {
-              tx = vantrx_test::transmit(fd_, VANTRX_IOC_TX_AUDIO, r);
-              return tx.rc;
-            }),
-            -EINTR);
+  vantrx_test::TxResult tx = interrupted_transmit(VANTRX_IOC_TX_AUDIO, 0);
+  EXPECT_EQ(tx.rc, -EINTR);
   EXPECT_EQ(tx.desc.timed_out, 1u);
   // Its slot is back and no queue holds it.
   std::string info = kernel::proc_read(kInfo);

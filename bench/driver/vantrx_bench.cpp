@@ -22,16 +22,16 @@
 #include "air_peer.h"
 #include "chip_board.h"
 #include "devnode.h"
+#include "fresh_root.h"
 #include "host_kernel.h"
 #include "radio.h"
-#include "temp_root.h"
 #include "vantrx_module.h"
 #include "vantrx_user.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using namespace camd::vantrx_test;
+using namespace camd::vantrx_user;
 
 constexpr uint32_t kChipId = 0x10;
 constexpr uint32_t kPeerId = 0x20;
@@ -44,7 +44,7 @@ double cpu_seconds() {
 
 // The module loaded over the board, with the far end listening.
 struct Rig {
-  camd::test::TempRoot root;
+  camd::host::FreshRoot root;
   std::unique_ptr<camd::radio::Radio> radio;
   std::unique_ptr<camd::chip::ChipBoard> board;
   std::unique_ptr<camd::air::AirPeer> peer;

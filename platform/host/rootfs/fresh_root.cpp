@@ -51,9 +51,7 @@ FreshRoot::~FreshRoot() {
   if (std::getenv("CAMD_KEEP_ROOT") == nullptr) fs::remove_all(path_, ec);
 }
 
-std::string FreshRoot::host(std::string_view camera_path) const {
-  return path_ + std::string(camera_path);
-}
+std::string FreshRoot::host(std::string_view camera_path) const { return path_ + std::string(camera_path); }
 
 bool FreshRoot::exists(std::string_view camera_path) const {
   std::error_code ec;

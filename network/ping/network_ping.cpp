@@ -9,6 +9,10 @@
 // doubled replies of an earlier measurement) is passed over while the wait for
 // the current reply goes on, so it can neither end a measurement early nor
 // stall it.
+//
+// The receive time is taken as soon as the datagram is read: no pause stands
+// between the socket becoming readable and the read, which would add to every
+// round trip.
 #include "network_ping.h"
 
 #include <arpa/inet.h>
@@ -139,7 +143,6 @@ int recv_packet(Measurement &m) {
       LOG_D("recv_packet timeout 1s");
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     uint8_t buf[kRecvMax];
     sockaddr_in from{};
     socklen_t from_len = sizeof from;

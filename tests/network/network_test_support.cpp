@@ -1,17 +1,6 @@
 #include "network_test_support.h"
 
-#include <thread>
-
 namespace camd::test {
-
-bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 std::optional<network_param> read_network_json(const TempRoot &root) {
   if (!root.exists(NETWORK_PARAM_FILE)) return std::nullopt;

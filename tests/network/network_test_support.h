@@ -3,8 +3,6 @@
 // device root, with the logger's lines captured.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,11 +10,9 @@
 #include "network_module.h"
 #include "network_param.h"
 #include "temp_root.h"
+#include "wait_until.h"
 
 namespace camd::test {
-
-// Polls done every 20 ms until it holds or limit has passed; its last answer.
-bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit);
 
 // network.json of the root parsed over a zeroed record; nothing when missing
 // or not JSON.

@@ -21,7 +21,7 @@ namespace {
 
 using camd::test::LanNamespace;
 using camd::test::NetworkModuleTest;
-using camd::test::wait_for;
+using camd::test::wait_until;
 using namespace std::chrono_literals;
 
 class WiredLanTest : public NetworkModuleTest {
@@ -38,7 +38,7 @@ class WiredLanTest : public NetworkModuleTest {
   }
   // Waits for the DHCP lease and its report to the module.
   void await_connect(int times = 1) {
-    ASSERT_TRUE(wait_for([&] { return log.count("state_callback : state --> 3") >= times; }, 60s)) << log.text();
+    ASSERT_TRUE(wait_until([&] { return log.count("state_callback : state --> 3") >= times; }, 60s)) << log.text();
   }
   // The DHCP clients running for eth0 in the camera namespace.
   int dhcp_clients() const {
@@ -164,11 +164,11 @@ TEST_F(WiredLanTest, PullingTheCableClearsTheAddressAndPluggingItRestoresIt) {
 
   lan.cable(false);
   // The wired thread looks once a second; the test allows for a loaded machine.
-  EXPECT_TRUE(wait_for([&] { return lan.camera_address().empty(); }, 10s));
-  EXPECT_TRUE(wait_for([&] { return dhcp_clients() == 0; }, 10s));
-  EXPECT_TRUE(wait_for([] { return wired_param_state_get() == E_NETWORK_STATE_DISCONNECTED; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return lan.camera_address().empty(); }, 10s));
+  EXPECT_TRUE(wait_until([&] { return dhcp_clients() == 0; }, 10s));
+  EXPECT_TRUE(wait_until([] { return wired_param_state_get() == E_NETWORK_STATE_DISCONNECTED; }, 10s));
   EXPECT_TRUE(log.contains("eth0 LINK down"));
-  EXPECT_TRUE(wait_for([&] { return log.contains("state_callback : state --> 1"); }, 10s));
+  EXPECT_TRUE(wait_until([&] { return log.contains("state_callback : state --> 1"); }, 10s));
 
   lan.cable(true);
   await_connect(2);
@@ -184,10 +184,10 @@ TEST_F(WiredLanTest, ThirtySecondsWithoutTrafficRestartTheDhcpClient) {
   await_connect();
   const int starts = standin_calls("udhcpc -i eth0 -A 1 -T 1 -R");
   ASSERT_EQ(starts, 1);
-  ASSERT_TRUE(wait_for([&] { return log.contains("watch ehter restart :30 ,"); }, 90s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return log.contains("watch ehter restart :30 ,"); }, 90s)) << log.text();
   EXPECT_EQ(log.count("watch ehter restart"), 1);
-  EXPECT_TRUE(wait_for([&] { return standin_calls("udhcpc -i eth0 -A 1 -T 1 -R") == 2; }, 10s));
-  EXPECT_TRUE(wait_for([&] { return dhcp_clients() == 1 && !lan.camera_address().empty(); }, 30s));
+  EXPECT_TRUE(wait_until([&] { return standin_calls("udhcpc -i eth0 -A 1 -T 1 -R") == 2; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return dhcp_clients() == 1 && !lan.camera_address().empty(); }, 30s));
 }
 
 TEST_F(WiredLanTest, InterfaceMissingFromProcNetDevWaitsWithoutDhcp) {
@@ -200,7 +200,7 @@ TEST_F(WiredLanTest, InterfaceMissingFromProcNetDevWaitsWithoutDhcp) {
              "    lo:       0       0    0    0    0     0          0         0        0       0    0    0    0 "
              "    0       0          0\n");
   start_wired();
-  EXPECT_TRUE(wait_for([&] { return log.count("!!! NETWORK NO BYTES") >= 3; }, 20s)) << log.text();
+  EXPECT_TRUE(wait_until([&] { return log.count("!!! NETWORK NO BYTES") >= 3; }, 20s)) << log.text();
   EXPECT_EQ(standin_calls("udhcpc"), 0);
   EXPECT_EQ(wired_param_state_get(), E_NETWORK_STATE_DISCONNECTED);
 }

@@ -44,10 +44,12 @@ TEST_F(NetworkE2E, CameraTakesAnAddressOnTheCableAndFollowsIt) {
   if (!lan.available()) GTEST_SKIP() << "no network namespace can be made here";
   CamdProcess camd(root.host("/tmp/camd.out"), {"ip", "netns", "exec", lan.camera_ns()});
 
-  ASSERT_TRUE(wait_until([&] { return stored_ip().rfind("192.168.1.", 0) == 0; }, 120s)) << console();
-  EXPECT_EQ(stored_ip(), lan.camera_address());
+  // The stored text holds the built-in "192.168.1.200" until the connect.
+  ASSERT_TRUE(wait_until([&] { return console_count("state_callback : state --> 3") == 1; }, 120s)) << console();
+  const std::string address = lan.camera_address();
+  EXPECT_EQ(address.rfind("192.168.1.", 0), 0u) << address;
+  EXPECT_EQ(stored_ip(), address);
   EXPECT_TRUE(wait_until([&] { return console_count("mode_callback : mode--> 1") == 1; }, 10s)) << console();
-  EXPECT_EQ(console_count("state_callback : state --> 3"), 1);
 
   lan.cable(false);
   EXPECT_TRUE(wait_until([&] { return lan.camera_address().empty(); }, 20s));

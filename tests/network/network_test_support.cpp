@@ -10,6 +10,15 @@ std::optional<network_param> read_network_json(const TempRoot &root) {
   return p;
 }
 
+void expect_plausible(const network_ping_stat &st) {
+  EXPECT_EQ(st.loss, 0);
+  EXPECT_GE(st.min, 0);
+  EXPECT_LE(st.min, st.avg);
+  EXPECT_LE(st.avg, st.max);
+  EXPECT_LT(st.max, 1000);
+  EXPECT_GE(st.mdev, 0);
+}
+
 void NetworkModuleTest::SetUp() { network_cmd_register(); }
 
 void NetworkModuleTest::TearDown() {

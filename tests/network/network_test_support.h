@@ -18,6 +18,9 @@ namespace camd::test {
 // or not JSON.
 std::optional<network_param> read_network_json(const TempRoot &root);
 
+// The figures of a measurement in which every request was answered.
+void expect_plausible(const network_ping_stat &st);
+
 class NetworkModuleTest : public RootTest {
  protected:
   void SetUp() override;

@@ -16,10 +16,12 @@
 
 #include "log_capture.h"
 #include "network_ping.h"
+#include "network_test_support.h"
 #include "temp_root.h"
 
 namespace {
 
+using camd::test::expect_plausible;
 using camd::test::LogCapture;
 using camd::test::RootTest;
 using std::chrono::steady_clock;
@@ -39,15 +41,6 @@ class PingTest : public RootTest {
   }
   LogCapture log{root};
 };
-
-void expect_plausible(const network_ping_stat &st) {
-  EXPECT_EQ(st.loss, 0);
-  EXPECT_GE(st.min, 0);
-  EXPECT_LE(st.min, st.avg);
-  EXPECT_LE(st.avg, st.max);
-  EXPECT_LT(st.max, 1000);
-  EXPECT_GE(st.mdev, 0);
-}
 
 TEST_F(PingTest, FourAnsweredRequestsOneSecondApart) {
   network_ping_stat st = request(4, "127.0.0.1");

@@ -149,11 +149,7 @@ TEST_F(WiredLanTest, DhcpAddressReachesNetworkJsonAndTheModeIsWired) {
   st.count = 4;
   std::strcpy(st.host, LanNamespace::kLanAddress);
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_PING_RATE_GET, &st), 0) << log.text();
-  EXPECT_EQ(st.loss, 0);
-  EXPECT_LE(st.min, st.avg);
-  EXPECT_LE(st.avg, st.max);
-  EXPECT_LT(st.max, 1000);
-  EXPECT_GE(st.mdev, 0);
+  camd::test::expect_plausible(st);
 }
 
 TEST_F(WiredLanTest, PullingTheCableClearsTheAddressAndPluggingItRestoresIt) {

@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
+
+#include "run_command.h"
 
 namespace camd::test {
 
@@ -16,30 +15,13 @@ namespace {
 
 std::atomic<int> s_count{0};
 
-int shell(const std::string &cmd) {
-  const int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string output_of(const std::string &cmd) {
-  std::string out;
-  FILE *f = popen(cmd.c_str(), "r");
-  if (f == nullptr) return out;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 LanNamespace::LanNamespace(const TempRoot &root)
     : script_(TempRoot::source_dir() + "/platform/host/netns/lan.sh"),
       id_(std::to_string(getpid()) + "-t" + std::to_string(s_count++)) {
   home_ns_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  const int rc = shell("'" + script_ + "' up " + id_ + " '" + root.path() + "'");
+  const int rc = command_status("'" + script_ + "' up " + id_ + " '" + root.path() + "'");
   if (rc == 77) return;
   if (rc != 0) throw std::runtime_error("lan.sh up " + id_ + " failed: " + std::to_string(rc));
   available_ = true;
@@ -47,7 +29,7 @@ LanNamespace::LanNamespace(const TempRoot &root)
 
 LanNamespace::~LanNamespace() {
   if (entered_ && home_ns_ >= 0) setns(home_ns_, CLONE_NEWNET);
-  if (available_) shell("'" + script_ + "' down " + id_);
+  if (available_) command_status("'" + script_ + "' down " + id_);
   if (home_ns_ >= 0) close(home_ns_);
 }
 
@@ -60,18 +42,18 @@ bool LanNamespace::enter() {
   return ok;
 }
 
-void LanNamespace::cable(bool plugged) { shell("'" + script_ + "' cable " + id_ + (plugged ? " up" : " down")); }
+void LanNamespace::cable(bool plugged) { command_status("'" + script_ + "' cable " + id_ + (plugged ? " up" : " down")); }
 
 std::string LanNamespace::camera_address() const {
-  return output_of("ip -n " + camera_ns() + " -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | cut -d/ -f1");
+  return command_output("ip -n " + camera_ns() + " -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | cut -d/ -f1");
 }
 
 std::string LanNamespace::camera_mac() const {
-  return output_of("ip -n " + camera_ns() + " -o link show dev eth0 2>/dev/null | sed -n 's/.*link\\/ether \\([0-9a-f:]*\\).*/\\1/p'");
+  return command_output("ip -n " + camera_ns() + " -o link show dev eth0 2>/dev/null | sed -n 's/.*link\\/ether \\([0-9a-f:]*\\).*/\\1/p'");
 }
 
 int LanNamespace::in_camera(const std::string &command) const {
-  return shell("ip netns exec " + camera_ns() + " sh -c '" + command + "'");
+  return command_status("ip netns exec " + camera_ns() + " sh -c '" + command + "'");
 }
 
 }  // namespace camd::test

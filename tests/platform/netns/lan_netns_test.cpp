@@ -9,34 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "lan_namespace.h"
+#include "run_command.h"
 #include "temp_root.h"
 
 namespace {
 
+using camd::test::command_output;
+using camd::test::command_status;
 using camd::test::LanNamespace;
 using camd::test::RootTest;
 using camd::test::TempRoot;
-
-std::string output_of(const std::string &cmd) {
-  std::string out;
-  FILE *f = popen(cmd.c_str(), "r");
-  if (f == nullptr) return out;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
-
-int status_of(const std::string &cmd) {
-  const int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 bool ns_exists(const std::string &name) { return access(("/run/netns/" + name).c_str(), F_OK) == 0; }
 
@@ -66,7 +51,7 @@ TEST_F(RootTest, NextUpSweepsNamespacesOfEndedOwners) {
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
   const std::string stale = std::to_string(gone) + "-crashed";
-  const int rc = status_of("'" + script() + "' up " + stale + " '" + root.path() + "' >/dev/null 2>&1");
+  const int rc = command_status("'" + script() + "' up " + stale + " '" + root.path() + "' >/dev/null 2>&1");
   if (rc == 77) GTEST_SKIP() << "no network namespace can be made here";
   ASSERT_EQ(rc, 0);
   ASSERT_TRUE(ns_exists("camd-" + stale));
@@ -76,14 +61,14 @@ TEST_F(RootTest, NextUpSweepsNamespacesOfEndedOwners) {
     EXPECT_FALSE(ns_exists("camd-" + stale));
     EXPECT_FALSE(ns_exists("lan-" + stale));
   }
-  status_of("'" + script() + "' down " + stale);
+  command_status("'" + script() + "' down " + stale);
 }
 
 TEST_F(RootTest, InterfaceProgramsRefuseOutsideACameraNamespace) {
   for (const char *cmd : {"ifconfig eth0 down", "route add default gw 192.168.1.1", "udhcpc -i eth0 -n -q"}) {
-    EXPECT_NE(status_of(std::string(cmd) + " 2>/dev/null"), 0) << cmd;
+    EXPECT_NE(command_status(std::string(cmd) + " 2>/dev/null"), 0) << cmd;
   }
-  const std::string out = output_of("ifconfig eth0 down 2>&1");
+  const std::string out = command_output("ifconfig eth0 down 2>&1");
   EXPECT_NE(out.find("not inside a camera network namespace"), std::string::npos) << out;
 }
 
@@ -101,9 +86,9 @@ TEST_F(RootTest, PsShowsOnlyTheProcessesOfItsDeviceRoot) {
     _exit(127);
   }
   // Both have exec'ed once their command lines read "sleep".
-  for (int i = 0; i < 200 && output_of("cat /proc/" + std::to_string(ours) + "/cmdline").rfind("sleep", 0) != 0; ++i)
+  for (int i = 0; i < 200 && command_output("cat /proc/" + std::to_string(ours) + "/cmdline").rfind("sleep", 0) != 0; ++i)
     usleep(10000);
-  const std::string table = output_of("ps");
+  const std::string table = command_output("ps");
   kill(theirs, SIGKILL);
   kill(ours, SIGKILL);
   waitpid(theirs, nullptr, 0);

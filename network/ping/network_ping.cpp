@@ -269,10 +269,12 @@ int network_ping_rate_get(network_ping_stat *st) {
     return -1;
   }
   while (m.replies < m.wanted && m.timeouts < kMaxTimeouts) std::this_thread::sleep_for(std::chrono::seconds(1));
-  if (m.timeouts >= kMaxTimeouts) LOG_E("ping %s timeout 10s", host);
+  // Decided here: a wait that the stop cuts short counts for nothing.
+  const bool timed_out = m.timeouts >= kMaxTimeouts;
+  if (timed_out) LOG_E("ping %s timeout 10s", host);
   m.thread.stop();
   close(m.sock);
-  if (m.timeouts >= kMaxTimeouts) return -1;
+  if (timed_out) return -1;
   statistics(m, host, st);
   return 0;
 }

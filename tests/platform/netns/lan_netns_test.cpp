@@ -45,16 +45,24 @@ TEST_F(RootTest, DownLeavesNoNamespaceNorServer) {
 }
 
 // A test that crashed cannot clean up: the next "up" removes what an ended
-// owner left behind.
+// owner left behind. (Another test's "up" running meanwhile may do it first.)
 TEST_F(RootTest, NextUpSweepsNamespacesOfEndedOwners) {
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  const std::string stale = std::to_string(gone) + "-crashed";
+  const pid_t owner = fork();
+  if (owner == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string stale = std::to_string(owner) + "-crashed";
   const int rc = command_status("'" + script() + "' up " + stale + " '" + root.path() + "' >/dev/null 2>&1");
-  if (rc == 77) GTEST_SKIP() << "no network namespace can be made here";
+  if (rc == 77) {
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+    GTEST_SKIP() << "no network namespace can be made here";
+  }
   ASSERT_EQ(rc, 0);
-  ASSERT_TRUE(ns_exists("camd-" + stale));
+  EXPECT_TRUE(ns_exists("camd-" + stale)) << "kept while its owner runs";
+  kill(owner, SIGKILL);
+  waitpid(owner, nullptr, 0);
   {
     TempRoot other;
     LanNamespace lan(other);

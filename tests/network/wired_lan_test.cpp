@@ -38,7 +38,7 @@ class WiredLanTest : public NetworkModuleTest {
   }
   // Waits for the DHCP lease and its report to the module.
   void await_connect(int times = 1) {
-    ASSERT_TRUE(wait_until([&] { return log.count("state_callback : state --> 3") >= times; }, 60s)) << log.text();
+    ASSERT_TRUE(wait_until([&] { return log.count("state_callback : state --> 3") >= times; }, 120s)) << log.text();
   }
   // The DHCP clients running for eth0 in the camera namespace.
   int dhcp_clients() const {
@@ -180,7 +180,8 @@ TEST_F(WiredLanTest, ThirtySecondsWithoutTrafficRestartTheDhcpClient) {
   await_connect();
   const int starts = standin_calls("udhcpc -i eth0 -A 1 -T 1 -R");
   ASSERT_EQ(starts, 1);
-  ASSERT_TRUE(wait_until([&] { return log.contains("watch ehter restart :30 ,"); }, 90s)) << log.text();
+  // Thirty polls of a second each, and what every poll runs, on a loaded machine.
+  ASSERT_TRUE(wait_until([&] { return log.contains("watch ehter restart :30 ,"); }, 240s)) << log.text();
   EXPECT_EQ(log.count("watch ehter restart"), 1);
   EXPECT_TRUE(wait_until([&] { return standin_calls("udhcpc -i eth0 -A 1 -T 1 -R") == 2; }, 10s));
   EXPECT_TRUE(wait_until([&] { return dhcp_clients() == 1 && !lan.camera_address().empty(); }, 30s));

@@ -12,6 +12,7 @@ packages=(
   ffmpeg iproute2 util-linux procps
   clang-format
   g++-mipsel-linux-gnu qemu-user
+  dnsmasq-base busybox
 )
 
 missing=()

@@ -192,13 +192,27 @@ class BindTest : public MediaRig {
     ASSERT_EQ(IMP_FrameSource_EnableChn(1), 0);
     ASSERT_EQ(IMP_Encoder_StartRecvPic(1), 0);
   }
-  // Drain what is waiting, then see whether new pictures come (within wait_ms
-  // each: a stopped chain is told by a shorter wait than the default).
-  bool flowing(uint32_t wait_ms = kPictureWait) {
+  // Drains what is waiting, then sees whether new pictures come.
+  bool flowing() {
+    drain();
+    Picture p;
+    return take_one(1, p) && take_one(1, p);
+  }
+  void drain() {
     IMPEncoderStream s;
     while (IMP_Encoder_GetStream(1, &s, false) == 0) IMP_Encoder_ReleaseStream(1, &s);
+  }
+  // Pictures that still come out once the chain is cut, however long each
+  // takes: those in the encoder's short input queue, the one it is encoding
+  // and one the sensor was handing over as the cut came. A chain that is not
+  // cut goes past that at once; one that is ends with a quiet second.
+  static constexpr int kInFlight = 4;
+  int pictures_after_the_cut() {
+    drain();
+    int n = 0;
     Picture p;
-    return take_one(1, p, wait_ms) && take_one(1, p, wait_ms);
+    while (n <= kInFlight && take_one(1, p, 1000)) ++n;
+    return n;
   }
   IMPCell fs{DEV_ID_FS, 1, 0}, ivs{DEV_ID_IVS, 0, 0}, osd{DEV_ID_OSD, 1, 0}, enc{DEV_ID_ENC, 1, 0};
 };
@@ -214,7 +228,7 @@ TEST_F(BindTest, PicturesFollowTheBindings) {
   ASSERT_EQ(edges.size(), 3u);
   EXPECT_EQ(edges[2].second.deviceID, DEV_ID_ENC);
   ASSERT_EQ(IMP_System_UnBind(&ivs, &osd), 0);
-  EXPECT_FALSE(flowing(2000));
+  EXPECT_LE(pictures_after_the_cut(), kInFlight);
 }
 
 TEST_F(BindTest, WrongBindingsAreRefused) {

@@ -70,6 +70,25 @@ function(camd_test name)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${script}" "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES ${props})\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  set_property(GLOBAL PROPERTY CAMD_TEST_LABELS_${name} "${A_LABELS}")
+endfunction()
+
+# camd_test_cases(NAME MATCHING regex LABELS label ...): the cases of the test
+# binary NAME (made by camd_test in the same folder) whose "Suite.Case" names
+# match regex take these labels besides the binary's own.
+function(camd_test_cases name)
+  cmake_parse_arguments(A "" "MATCHING" "LABELS" ${ARGN})
+  get_property(labels GLOBAL PROPERTY CAMD_TEST_LABELS_${name})
+  list(APPEND labels ${A_LABELS})
+  set(props "LABELS \"${labels}\"")
+  if("heavy" IN_LIST labels)
+    string(APPEND props " RESOURCE_GROUPS cores:1")
+  endif()
+  string(REPLACE "\\" "\\\\" regex "${A_MATCHING}")
+  file(APPEND "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake"
+       "foreach(t IN LISTS ${name}_TESTS)\n  string(REPLACE \"${name}.\" \"\" case \"\${t}\")\n"
+       "  if(case MATCHES \"${regex}\")\n    set_tests_properties(\"\${t}\" PROPERTIES ${props})\n  endif()\n"
+       "endforeach()\n")
 endfunction()
 
 # camd_module_library(NAME SOURCES ... DEPS ...): a library whose entry points the

@@ -19,8 +19,7 @@
 #include <memory>
 #include <thread>
 
-#include "air_peer.h"
-#include "chip_board.h"
+#include "air_rig.h"
 #include "devnode.h"
 #include "host_kernel.h"
 #include "radio.h"
@@ -45,42 +44,45 @@ double cpu_seconds() {
 // The module loaded over the board, with the far end listening.
 struct Rig {
   camd::test::TempRoot root;
-  std::unique_ptr<camd::radio::Radio> radio;
-  std::unique_ptr<camd::chip::ChipBoard> board;
-  std::unique_ptr<camd::air::AirPeer> peer;
+  std::unique_ptr<camd::test::AirRig> air;
+  camd::radio::Radio *radio = nullptr;
+  camd::air::AirPeer *peer = nullptr;
   int fd = -1;
 
-  Rig(uint32_t slot_us, uint32_t rate_bps) {
-    camd::air::AirConfig c;
-    c.slot_us = slot_us;
-    c.air.rate_bps = rate_bps;
-    radio = std::make_unique<camd::radio::Radio>(c);
-    board = std::make_unique<camd::chip::ChipBoard>(radio.get());
-    camd::air::AirSettings ps;
-    ps.rate_bps = rate_bps;
-    peer = std::make_unique<camd::air::AirPeer>(kPeerId, ps);
-    radio->air().set_peer(peer->port());
-    peer->connect(radio->air().port());
+  explicit Rig(const camd::test::AirRigOptions &o) {
+    air = std::make_unique<camd::test::AirRig>(o);
+    radio = &air->radio();
+    peer = &air->peer();
     camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit);
     fd = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
     reg_set(fd, 0, 0x21, kChipId, 4);
     reg_set(fd, 0, 0x36, 0x08, 1);  // TX mode
   }
+  Rig(uint32_t slot_us, uint32_t rate_bps) : Rig(options(slot_us, rate_bps)) {}
+  static camd::test::AirRigOptions options(uint32_t slot_us, uint32_t rate_bps) {
+    camd::test::AirRigOptions o;
+    o.peer_id = kPeerId;
+    o.slot_us = slot_us;
+    o.chip_air.rate_bps = rate_bps;
+    o.peer_air.rate_bps = rate_bps;
+    return o;
+  }
   ~Rig() {
     devnode_close(fd);
     camd::kernel::rmmod("vantrx");
-    peer.reset();
-    board.reset();
-    radio.reset();
+    air.reset();
   }
   bool ok() const { return fd >= 0; }
 
-  TxResult send(int chan, const std::vector<uint8_t> &body) {
+  TxResult send(int chan, const std::vector<uint8_t> &body, bool need_ack = false) {
     TxRequest r;
     r.type = kTypeOf[chan];
     r.src = kChipId;
     r.dst = kPeerId;
     r.payload = body;
+    r.ack_request = need_ack;
+    r.need_ack = need_ack ? 1 : 0;
+    r.timeout_ms = need_ack ? 30000 : 2000;
     return transmit(fd, kTxCode[chan], r);
   }
   bool heard(int n) {
@@ -156,6 +158,49 @@ void BM_Throughput(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 4 * per_channel * int64_t(body_len));
 }
 BENCHMARK(BM_Throughput)->Arg(5000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// BM_LossyDelivery: packets that ask for an ACK, sent one after the other over
+// an air that loses and damages some. "ack_ratio" is the share the driver
+// reports as acknowledged over the share the air's settings let through (data
+// not lost nor damaged, ACK not lost): 1.0 = every packet the air carried was
+// counted as acknowledged, whatever the machine's load. "packets_per_s" is
+// the pace of the acknowledged sends.
+void BM_LossyDelivery(benchmark::State &state) {
+  const double loss = double(state.range(0)) / 100.0;
+  const double bit_error = 0.02;
+  camd::test::AirRigOptions o = Rig::options(0, 4000000);
+  o.chip_air.loss = loss;
+  o.chip_air.bit_error = bit_error;
+  o.chip_air.seed = 3;
+  o.peer_air.loss = loss;
+  o.peer_air.seed = 4;
+  Rig rig(o);
+  if (!rig.ok()) {
+    state.SkipWithError("module not loaded");
+    return;
+  }
+  const int packets = 200;
+  std::vector<uint8_t> body(300, 0x3C);
+  int64_t sent = 0, acked = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < packets; ++i) {
+      if (rig.send(2, body, true).rc != 0) {
+        state.SkipWithError("send failed");
+        return;
+      }
+      vantrx_ack_list l = ack_list(rig.fd, kAckCode[2]);
+      ++sent;
+      if ((l.ack_history & 1u) != 0) ++acked;
+    }
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  double expected = (1 - loss) * (1 - bit_error) * (1 - loss);
+  state.counters["ack_ratio"] = double(acked) / double(sent) / expected;
+  state.counters["packets_per_s"] = secs > 0 ? double(acked) / secs : 0;
+}
+BENCHMARK(BM_LossyDelivery)->Arg(0)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,12 +1,17 @@
 // The camd program in a fresh device root: it starts, logs, writes app.json,
 // system.json and their backups, keeps running and ends on SIGTERM.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -36,18 +41,25 @@ bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit
 }
 
 // camd in a network namespace of its own (as root) or in a user and network
-// namespace, so that nothing it sends leaves the test.
+// namespace, so that nothing it sends leaves the test. Its standard output and
+// error go to a terminal, as on the camera's console, so that every line is
+// written out as it is printed; a thread copies them into the log file.
 class CamdProcess {
  public:
   explicit CamdProcess(const std::string &log_path) {
     std::string camd = camd::test::TempRoot::binary_dir() + "/bin/camd";
     std::vector<std::string> args = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--", camd};
+    int console = -1;
+    termios raw{};
+    cfmakeraw(&raw);  // the lines as printed, without carriage returns
+    if (openpty(&terminal_, &console, nullptr, &raw, nullptr) != 0) terminal_ = console = -1;
+    int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_ = fork();
     if (pid_ == 0) {
-      int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
+      int out = console >= 0 ? console : log;
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
       }
       std::vector<char *> argv;
       for (std::string &a : args) argv.push_back(a.data());
@@ -55,12 +67,34 @@ class CamdProcess {
       execvp(argv[0], argv.data());
       _exit(127);
     }
+    if (console >= 0) close(console);
+    if (terminal_ < 0) {
+      close(log);
+      return;
+    }
+    copier_ = std::thread([this, log] {
+      char buf[4096];
+      for (;;) {
+        pollfd p{terminal_, POLLIN, 0};
+        int ready = poll(&p, 1, 50);
+        if (ready > 0) {
+          ssize_t n = read(terminal_, buf, sizeof buf);
+          if (n <= 0 && errno != EINTR) break;  // nobody holds the console any more
+          if (n > 0) (void)!write(log, buf, size_t(n));
+        } else if (ready == 0 && done_) {
+          break;  // camd has ended and everything it printed is copied
+        }
+      }
+      close(log);
+    });
   }
   ~CamdProcess() {
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    finish_copy();
+    if (terminal_ >= 0) close(terminal_);
   }
   pid_t pid() const { return pid_; }
   // The program's own image runs (unshare has exec'ed it).
@@ -69,16 +103,28 @@ class CamdProcess {
     std::string name;
     return std::getline(comm, name) && name == "camd";
   }
-  // Reaps the process when it has ended; its wait status in *status.
+  // Reaps the process when it has ended; its wait status in *status. All it
+  // printed is in the log file then.
   bool ended(int *status) {
     if (reaped_) return true;
-    if (waitpid(pid_, status, WNOHANG) == pid_) reaped_ = true;
+    if (waitpid(pid_, status, WNOHANG) == pid_) {
+      reaped_ = true;
+      finish_copy();
+    }
     return reaped_;
   }
 
  private:
+  void finish_copy() {
+    done_ = true;
+    if (copier_.joinable()) copier_.join();
+  }
+
   pid_t pid_ = -1;
   bool reaped_ = false;
+  int terminal_ = -1;
+  std::atomic<bool> done_{false};
+  std::thread copier_;
 };
 
 constexpr const char *kMain = "/mnt/config/json/app.json";
@@ -99,8 +145,8 @@ class CamdRun : public camd::test::RootTest {
     }
     return true;
   }
-  bool console_has(const std::string &text) {
-    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
+  bool console_has(const std::string &text, std::chrono::milliseconds limit = 10s) {
+    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, limit);
   }
   // SIGTERM reaches the system module's termination handling: it leaves the
   // exit flag and ends the process with status 255.
@@ -227,7 +273,8 @@ namespace {
 
 // A fresh root: the camera module comes up, writes camera.json and both video
 // rings carry frames: each stream task prints its rate every two seconds while
-// frames flow into its ring (standard output reaches the file when camd ends).
+// frames flow into its ring. (A loaded machine takes seconds to open the main
+// stream's encoder: the wait is long and ends when both have printed.)
 TEST_F(CamdRun, CameraModuleStreamsBothRings) {
   CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
@@ -235,11 +282,9 @@ TEST_F(CamdRun, CameraModuleStreamsBothRings) {
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json"));
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json.bck"));
   EXPECT_NE(root.read("/mnt/config/json/camera.json").find("\"venc_info\""), std::string::npos);
-  std::this_thread::sleep_for(4500ms);
+  EXPECT_TRUE(console_has("streamNum[0]:FPS: ", 40s)) << root.read("/tmp/camd.out");
+  EXPECT_TRUE(console_has("streamNum[1]:FPS: ", 40s)) << root.read("/tmp/camd.out");
   terminate(camd);
-  const std::string out = root.read("/tmp/camd.out");
-  EXPECT_NE(out.find("streamNum[0]:FPS: "), std::string::npos) << out;
-  EXPECT_NE(out.find("streamNum[1]:FPS: "), std::string::npos) << out;
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 // the far end counts what it hears. "air_ratio" is the air bits carried per
 // second over the configured air rate (1.0 = the air never idle); one packet
 // goes out per transmit slot, so the slot length bounds it.
+//
+// BM_LossyDelivery: packets that ask for an ACK, sent one after the other over
+// an air that loses and damages some. "ack_ratio" is the share the driver
+// reports as acknowledged over the share the air's settings let through (data
+// not lost nor damaged, ACK not lost): 1.0 = every packet the air carried was
+// counted as acknowledged, whatever the machine's load. "packets_per_s" is
+// the pace of the acknowledged sends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -21,57 +28,29 @@
 
 #include "air_rig.h"
 #include "devnode.h"
-#include "host_kernel.h"
-#include "radio.h"
-#include "temp_root.h"
-#include "vantrx_module.h"
 #include "vantrx_user.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using namespace camd::vantrx_test;
+using namespace camd::vantrx_user;
 
 constexpr uint32_t kChipId = 0x10;
 constexpr uint32_t kPeerId = 0x20;
 
-double cpu_seconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using camd::bench::cpu_seconds;
 
 // The module loaded over the board, with the far end listening.
-struct Rig {
-  camd::test::TempRoot root;
-  std::unique_ptr<camd::test::AirRig> air;
-  camd::radio::Radio *radio = nullptr;
-  camd::air::AirPeer *peer = nullptr;
+struct Rig : camd::bench::AirRig {
   int fd = -1;
 
-  explicit Rig(const camd::test::AirRigOptions &o) {
-    air = std::make_unique<camd::test::AirRig>(o);
-    radio = &air->radio();
-    peer = &air->peer();
-    camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit);
+  explicit Rig(const camd::test::AirRigOptions &o) : AirRig(o) {
     fd = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
     reg_set(fd, 0, 0x21, kChipId, 4);
     reg_set(fd, 0, 0x36, 0x08, 1);  // TX mode
   }
-  Rig(uint32_t slot_us, uint32_t rate_bps) : Rig(options(slot_us, rate_bps)) {}
-  static camd::test::AirRigOptions options(uint32_t slot_us, uint32_t rate_bps) {
-    camd::test::AirRigOptions o;
-    o.peer_id = kPeerId;
-    o.slot_us = slot_us;
-    o.chip_air.rate_bps = rate_bps;
-    o.peer_air.rate_bps = rate_bps;
-    return o;
-  }
-  ~Rig() {
-    devnode_close(fd);
-    camd::kernel::rmmod("vantrx");
-    air.reset();
-  }
+  Rig(uint32_t slot_us, uint32_t rate_bps) : Rig(options(kPeerId, slot_us, rate_bps)) {}
+  ~Rig() override { devnode_close(fd); }
   bool ok() const { return fd >= 0; }
 
   TxResult send(int chan, const std::vector<uint8_t> &body, bool need_ack = false) {
@@ -84,11 +63,6 @@ struct Rig {
     r.need_ack = need_ack ? 1 : 0;
     r.timeout_ms = need_ack ? 30000 : 2000;
     return transmit(fd, kTxCode[chan], r);
-  }
-  bool heard(int n) {
-    for (int i = 0; i < n; ++i)
-      if (!peer->wait_packet(5s)) return false;
-    return true;
   }
 };
 
@@ -159,16 +133,10 @@ void BM_Throughput(benchmark::State &state) {
 }
 BENCHMARK(BM_Throughput)->Arg(5000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// BM_LossyDelivery: packets that ask for an ACK, sent one after the other over
-// an air that loses and damages some. "ack_ratio" is the share the driver
-// reports as acknowledged over the share the air's settings let through (data
-// not lost nor damaged, ACK not lost): 1.0 = every packet the air carried was
-// counted as acknowledged, whatever the machine's load. "packets_per_s" is
-// the pace of the acknowledged sends.
 void BM_LossyDelivery(benchmark::State &state) {
   const double loss = double(state.range(0)) / 100.0;
   const double bit_error = 0.02;
-  camd::test::AirRigOptions o = Rig::options(0, 4000000);
+  camd::test::AirRigOptions o = Rig::options(kPeerId, 0, 4000000);
   o.chip_air.loss = loss;
   o.chip_air.bit_error = bit_error;
   o.chip_air.seed = 3;

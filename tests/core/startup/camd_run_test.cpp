@@ -1,17 +1,12 @@
 // The camd program in a fresh device root: it starts, logs, writes app.json,
 // system.json and their backups, keeps running and ends on SIGTERM.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -25,107 +20,15 @@
 #include "kinfo.h"
 #include "main_param.h"
 #include "main_param_kinfo.h"
+#include "camd_process.h"
 #include "temp_root.h"
+#include "wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
-// camd in a network namespace of its own (as root) or in a user and network
-// namespace, so that nothing it sends leaves the test. Its standard output and
-// error go to a terminal, as on the camera's console, so that every line is
-// written out as it is printed; a thread copies them into the log file.
-class CamdProcess {
- public:
-  explicit CamdProcess(const std::string &log_path) {
-    std::string camd = camd::test::TempRoot::binary_dir() + "/bin/camd";
-    std::vector<std::string> args = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--", camd};
-    int console = -1;
-    termios raw{};
-    cfmakeraw(&raw);  // the lines as printed, without carriage returns
-    if (openpty(&terminal_, &console, nullptr, &raw, nullptr) != 0) terminal_ = console = -1;
-    int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int out = console >= 0 ? console : log;
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    if (console >= 0) close(console);
-    if (terminal_ < 0) {
-      close(log);
-      return;
-    }
-    copier_ = std::thread([this, log] {
-      char buf[4096];
-      for (;;) {
-        pollfd p{terminal_, POLLIN, 0};
-        int ready = poll(&p, 1, 50);
-        if (ready > 0) {
-          ssize_t n = read(terminal_, buf, sizeof buf);
-          if (n <= 0 && errno != EINTR) break;  // nobody holds the console any more
-          if (n > 0) (void)!write(log, buf, size_t(n));
-        } else if (ready == 0 && done_) {
-          break;  // camd has ended and everything it printed is copied
-        }
-      }
-      close(log);
-    });
-  }
-  ~CamdProcess() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    finish_copy();
-    if (terminal_ >= 0) close(terminal_);
-  }
-  pid_t pid() const { return pid_; }
-  // The program's own image runs (unshare has exec'ed it).
-  bool running_camd() const {
-    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-    std::string name;
-    return std::getline(comm, name) && name == "camd";
-  }
-  // Reaps the process when it has ended; its wait status in *status. All it
-  // printed is in the log file then.
-  bool ended(int *status) {
-    if (reaped_) return true;
-    if (waitpid(pid_, status, WNOHANG) == pid_) {
-      reaped_ = true;
-      finish_copy();
-    }
-    return reaped_;
-  }
-
- private:
-  void finish_copy() {
-    done_ = true;
-    if (copier_.joinable()) copier_.join();
-  }
-
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int terminal_ = -1;
-  std::atomic<bool> done_{false};
-  std::thread copier_;
-};
+using camd::test::CamdProcess;
 
 constexpr const char *kMain = "/mnt/config/json/app.json";
 constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
@@ -137,7 +40,7 @@ class CamdRun : public camd::test::RootTest {
   bool start(CamdProcess &camd) {
     EXPECT_GT(camd.pid(), 0);
     int status = 0;
-    EXPECT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
+    EXPECT_TRUE(camd::test::wait_until([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
         << root.read("/tmp/camd.out");
     if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
       skipped_ = true;
@@ -146,14 +49,14 @@ class CamdRun : public camd::test::RootTest {
     return true;
   }
   bool console_has(const std::string &text, std::chrono::milliseconds limit = 10s) {
-    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, limit);
+    return camd::test::wait_until([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, limit);
   }
   // SIGTERM reaches the system module's termination handling: it leaves the
   // exit flag and ends the process with status 255.
   void terminate(CamdProcess &camd) {
     ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
     int status = 0;
-    ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+    ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
     EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
   }
@@ -188,9 +91,9 @@ TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
   // The bring-up takes a second (two pauses); after it camd only sleeps.
   int status = 0;
   // app.json is written first, then its backup.
-  ASSERT_TRUE(wait_for([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
+  ASSERT_TRUE(camd::test::wait_until([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
-  EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
+  EXPECT_FALSE(camd::test::wait_until([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
 
   // Both files hold every key with its built-in default.
   const std::string text = root.read(kMain);
@@ -243,7 +146,7 @@ TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
                                              R"("wt":1,"file":"/tmp/system.log"}})");
   CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
+  ASSERT_TRUE(camd::test::wait_until([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
                        10s))
       << root.read("/tmp/system.log");
   EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end"))
@@ -256,7 +159,9 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
   CamdProcess camd(root.host("/tmp/camd.out"));
   ASSERT_GT(camd.pid(), 0);
   int status = 0;
-  ASSERT_TRUE(wait_for([&] { return root.exists("/proc/vantrx/info") || camd.ended(&status); }, 10s))
+  // The driver's nodes appear last, once everything they reach is ready.
+  ASSERT_TRUE(camd::test::wait_until(
+      [&] { return (root.exists("/proc/vantrx/info") && root.exists("/dev/vantrx_spi")) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
   if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
@@ -264,7 +169,7 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
   EXPECT_EQ(root.read("/proc/vantrx/info").rfind("\nVANTRX Info [0.1.6]\n", 0), 0u);
   EXPECT_TRUE(root.exists("/dev/vantrx_spi"));
   ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
-  ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+  ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));
 }
 
 }  // namespace

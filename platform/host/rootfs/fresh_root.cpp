@@ -1,26 +1,27 @@
-#include "temp_root.h"
+#include "fresh_root.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
-#include <iterator>
-#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
-namespace camd::test {
+namespace camd::host {
 
-std::string TempRoot::source_dir() {
+std::string FreshRoot::source_dir() {
   const char *s = std::getenv("CAMD_SOURCE_DIR");
   return s != nullptr ? s : CAMD_DEFAULT_SOURCE_DIR;
 }
 
-std::string TempRoot::binary_dir() {
+std::string FreshRoot::binary_dir() {
   const char *s = std::getenv("CAMD_BINARY_DIR");
   return s != nullptr ? s : CAMD_DEFAULT_BINARY_DIR;
 }
@@ -29,8 +30,8 @@ namespace {
 
 // Runs the host platform's populate script on a folder.
 void populate(const std::string &folder) {
-  std::string script = TempRoot::source_dir() + "/platform/host/rootfs/populate.sh";
-  std::string cmd = "CAMD_BINARY_DIR='" + TempRoot::binary_dir() + "' '" + script + "' '" + folder + "'";
+  std::string script = FreshRoot::source_dir() + "/platform/host/rootfs/populate.sh";
+  std::string cmd = "CAMD_BINARY_DIR='" + FreshRoot::binary_dir() + "' '" + script + "' '" + folder + "'";
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("populate failed: " + cmd);
 }
 
@@ -38,12 +39,12 @@ void populate(const std::string &folder) {
 // programs they copy in. A change to any of them gives another template.
 std::string template_key() {
   std::ostringstream all;
-  fs::path rootfs = fs::path(TempRoot::source_dir()) / "platform/host/rootfs";
+  fs::path rootfs = fs::path(FreshRoot::source_dir()) / "platform/host/rootfs";
   std::error_code ec;
   std::vector<fs::path> inputs;
   for (const auto &e : fs::recursive_directory_iterator(rootfs, ec))
     if (e.is_regular_file()) inputs.push_back(e.path());
-  inputs.push_back(fs::path(TempRoot::binary_dir()) / "bin/VD_Factory_Tools");
+  inputs.push_back(fs::path(FreshRoot::binary_dir()) / "bin/VD_Factory_Tools");
   std::sort(inputs.begin(), inputs.end());
   for (const fs::path &p : inputs) {
     std::ifstream in(p, std::ios::binary);
@@ -58,7 +59,7 @@ std::string template_key() {
 // side by side never see half of one. Empty when the build folder is not
 // writable (the root is then populated directly).
 std::string populated_template() {
-  fs::path dir = fs::path(TempRoot::binary_dir()) / "test-root-template";
+  fs::path dir = fs::path(FreshRoot::binary_dir()) / "test-root-template";
   fs::path done = dir / template_key();
   std::error_code ec;
   if (fs::is_directory(done, ec)) return done.string();
@@ -72,7 +73,7 @@ std::string populated_template() {
 
 }  // namespace
 
-TempRoot::TempRoot() {
+FreshRoot::FreshRoot() {
   std::string tmpl = (fs::temp_directory_path() / "camd-root.XXXXXX").string();
   char *made = mkdtemp(tmpl.data());
   if (made == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -93,7 +94,7 @@ TempRoot::TempRoot() {
   setenv("PATH", path.c_str(), 1);
 }
 
-TempRoot::~TempRoot() {
+FreshRoot::~FreshRoot() {
   if (had_root_) {
     setenv("CAMD_ROOT", old_root_.c_str(), 1);
   } else {
@@ -104,23 +105,21 @@ TempRoot::~TempRoot() {
   if (std::getenv("CAMD_KEEP_ROOT") == nullptr) fs::remove_all(path_, ec);
 }
 
-std::string TempRoot::host(std::string_view camera_path) const {
-  return path_ + std::string(camera_path);
-}
+std::string FreshRoot::host(std::string_view camera_path) const { return path_ + std::string(camera_path); }
 
-bool TempRoot::exists(std::string_view camera_path) const {
+bool FreshRoot::exists(std::string_view camera_path) const {
   std::error_code ec;
   return fs::exists(host(camera_path), ec);
 }
 
-void TempRoot::write(std::string_view camera_path, std::string_view content) const {
+void FreshRoot::write(std::string_view camera_path, std::string_view content) const {
   fs::path p = host(camera_path);
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-std::string TempRoot::read(std::string_view camera_path) const {
+std::string FreshRoot::read(std::string_view camera_path) const {
   std::ifstream in(host(camera_path), std::ios::binary);
   if (!in) return {};
   std::ostringstream s;
@@ -128,4 +127,4 @@ std::string TempRoot::read(std::string_view camera_path) const {
   return s.str();
 }
 
-}  // namespace camd::test
+}  // namespace camd::host

@@ -26,7 +26,7 @@
 #include <memory>
 #include <thread>
 
-#include "air_rig.h"
+#include "vantrx_rig.h"
 #include "devnode.h"
 #include "vantrx_user.h"
 

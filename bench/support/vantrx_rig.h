@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "air_rig.h"
+#include "air_rig.h"  // tests/support
 #include "fresh_root.h"
 #include "host_kernel.h"
 #include "vantrx_module.h"

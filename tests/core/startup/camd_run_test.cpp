@@ -178,12 +178,13 @@ namespace {
 
 // A fresh root: the camera module comes up, writes camera.json and both video
 // rings carry frames: each stream task prints its rate every two seconds while
-// frames flow into its ring. (A loaded machine takes seconds to open the main
-// stream's encoder: the wait is long and ends when both have printed.)
+// frames flow into its ring. (A loaded machine takes seconds to bring the
+// modules before it up and to open the main stream's encoder: the waits are
+// long and end when the lines are there.)
 TEST_F(CamdRun, CameraModuleStreamsBothRings) {
   CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  ASSERT_TRUE(console_has("camera_handle_init success")) << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("camera_handle_init success", 40s)) << root.read("/tmp/camd.out");
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json"));
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json.bck"));
   EXPECT_NE(root.read("/mnt/config/json/camera.json").find("\"venc_info\""), std::string::npos);

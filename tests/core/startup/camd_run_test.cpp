@@ -20,6 +20,7 @@
 #include "kinfo.h"
 #include "main_param.h"
 #include "main_param_kinfo.h"
+#include "camd_process.h"
 #include "temp_root.h"
 
 namespace {
@@ -35,51 +36,9 @@ bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit
   return done();
 }
 
-// camd in a network namespace of its own (as root) or in a user and network
-// namespace, so that nothing it sends leaves the test.
-class CamdProcess {
- public:
-  explicit CamdProcess(const std::string &log_path) {
-    std::string camd = camd::test::TempRoot::binary_dir() + "/bin/camd";
-    std::vector<std::string> args = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--", camd};
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~CamdProcess() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The program's own image runs (unshare has exec'ed it).
-  bool running_camd() const {
-    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-    std::string name;
-    return std::getline(comm, name) && name == "camd";
-  }
-  // Reaps the process when it has ended; its wait status in *status.
-  bool ended(int *status) {
-    if (reaped_) return true;
-    if (waitpid(pid_, status, WNOHANG) == pid_) reaped_ = true;
-    return reaped_;
-  }
+using camd::test::CamdProcess;
 
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
+std::string camd_program() { return camd::test::TempRoot::binary_dir() + "/bin/camd"; }
 
 constexpr const char *kMain = "/mnt/config/json/app.json";
 constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
@@ -91,7 +50,7 @@ class CamdRun : public camd::test::RootTest {
   bool start(CamdProcess &camd) {
     EXPECT_GT(camd.pid(), 0);
     int status = 0;
-    EXPECT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
+    EXPECT_TRUE(wait_for([&] { return camd.running() || camd.ended(&status); }, 10s))
         << root.read("/tmp/camd.out");
     if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
       skipped_ = true;
@@ -137,7 +96,7 @@ bool has_file_line(const std::string &text, const std::string &word, const std::
 }
 
 TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
-  CamdProcess camd(root.host("/tmp/camd.out"));
+  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   // The bring-up takes a second (two pauses); after it camd only sleeps.
   int status = 0;
@@ -168,7 +127,7 @@ TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
 // writes into system.json, so the start-up lines reach the console, and the
 // file (errors only by default) gets the termination line.
 TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
-  CamdProcess camd(root.host("/tmp/camd.out"));
+  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   ASSERT_TRUE(console_has("!WARN [hux_ipc_sdk_init]")) << root.read("/tmp/camd.out");
   EXPECT_NE(root.read("/tmp/camd.out").find("hux_ipc_sdk_init  end"), std::string::npos);
@@ -195,7 +154,7 @@ TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
 TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
   root.write("/mnt/config/json/system.json", R"({"log":{"enable":1,"plevel":4,"wlevel":3,"max_size":102400,)"
                                              R"("wt":1,"file":"/tmp/system.log"}})");
-  CamdProcess camd(root.host("/tmp/camd.out"));
+  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
                        10s))
@@ -207,7 +166,7 @@ TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
 
 // The board's boot loads the RF driver into camd before it starts.
 TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
-  CamdProcess camd(root.host("/tmp/camd.out"));
+  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
   ASSERT_GT(camd.pid(), 0);
   int status = 0;
   ASSERT_TRUE(wait_for([&] { return root.exists("/proc/vantrx/info") || camd.ended(&status); }, 10s))
@@ -229,7 +188,7 @@ namespace {
 // rings carry frames: each stream task prints its rate every two seconds while
 // frames flow into its ring (standard output reaches the file when camd ends).
 TEST_F(CamdRun, CameraModuleStreamsBothRings) {
-  CamdProcess camd(root.host("/tmp/camd.out"));
+  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   ASSERT_TRUE(console_has("camera_handle_init success")) << root.read("/tmp/camd.out");
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json"));

@@ -1,0 +1,48 @@
+#pragma once
+// What the host's input and output devices share: device numbers, the
+// checks of their attributes, and their level settings as factors.
+#include <imp/imp_audio.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace imp_host {
+
+// Volume: -30..120, 60 leaves the level as it is, each step is 0.5 dB, -30
+// silences.
+inline constexpr int kAudioVolMin = -30;
+inline constexpr int kAudioVolMax = 120;
+inline constexpr int kAudioVolUnity = 60;
+// Analog gain: 0..31, 1.5 dB a step from -18 dB, so 12 is 0 dB.
+inline constexpr int kAudioGainMin = 0;
+inline constexpr int kAudioGainMax = 31;
+inline constexpr int kAudioGainUnity = 12;
+
+inline double audio_volume_factor(int vol) {
+  return vol <= kAudioVolMin ? 0.0 : std::pow(10.0, (vol - kAudioVolUnity) * 0.5 / 20.0);
+}
+
+inline double audio_gain_factor(int gain) { return std::pow(10.0, (gain - kAudioGainUnity) * 1.5 / 20.0); }
+
+// Rounded and clipped to 16 bits.
+inline int16_t audio_clip16(double v) {
+  const double r = std::round(v);
+  return static_cast<int16_t>(r > 32767 ? 32767 : r < -32768 ? -32768 : r);
+}
+
+inline constexpr int kAudioDevices = 2;  // devices 0 and 1, each with channel 0
+
+inline bool audio_dev_ok(int dev) { return dev >= 0 && dev < kAudioDevices; }
+inline bool audio_chn_ok(int dev, int chn) { return audio_dev_ok(dev) && chn == 0; }
+
+// 16-bit mono, one channel, a known rate, 2..50 frames of up to a second.
+inline bool audio_attr_ok(const IMPAudioIOAttr &a) {
+  switch (static_cast<int>(a.samplerate)) {
+    case 8000: case 16000: case 24000: case 32000: case 44100: case 48000: case 96000: break;
+    default: return false;
+  }
+  return a.bitwidth == AUDIO_BIT_WIDTH_16 && a.soundmode == AUDIO_SOUND_MODE_MONO && a.frmNum >= 2 &&
+         a.frmNum <= 50 && a.numPerFrm >= 1 && a.numPerFrm <= static_cast<int>(a.samplerate) && a.chnCnt == 1;
+}
+
+}  // namespace imp_host

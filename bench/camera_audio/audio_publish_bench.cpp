@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "camera_param.h"
 #include "ingenic_audio.h"
 #include "ingenic_audio_state.h"
@@ -22,19 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A device root of its own, so that the layer's start-up touches nothing else.
-struct BenchRoot {
-  std::string path;
-  BenchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "camd-bench.XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-    setenv("CAMD_ROOT", path.c_str(), 1);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+using camd::bench::BenchRoot;
 
 struct Layer {
   BenchRoot root;

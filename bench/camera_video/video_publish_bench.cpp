@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "camera_param.h"
 #include "ingenic_video.h"
 #include "shm_stream.h"
@@ -21,19 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A device root of its own, so that the layer's start-up touches nothing else.
-struct BenchRoot {
-  std::string path;
-  BenchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "camd-bench.XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-    setenv("CAMD_ROOT", path.c_str(), 1);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+using camd::bench::BenchRoot;
 
 struct Layer {
   BenchRoot root;

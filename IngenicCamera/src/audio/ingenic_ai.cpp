@@ -67,12 +67,7 @@ int ingenic_ai_init(int chn, const ingenic_ai_attr *attr) {
     IMP_LOG_ERR(kTag, "get ai %d attr err\n", attr->dev);
     return 0;
   }
-  IMP_LOG_INFO(kTag, "Audio In GetPubAttr samplerate : %d\n", io.samplerate);
-  IMP_LOG_INFO(kTag, "Audio In GetPubAttr   bitwidth : %d\n", io.bitwidth);
-  IMP_LOG_INFO(kTag, "Audio In GetPubAttr  soundmode : %d\n", io.soundmode);
-  IMP_LOG_INFO(kTag, "Audio In GetPubAttr     frmNum : %d\n", io.frmNum);
-  IMP_LOG_INFO(kTag, "Audio In GetPubAttr  numPerFrm : %d\n", io.numPerFrm);
-  IMP_LOG_INFO(kTag, "Audio In GetPubAttr     chnCnt : %d\n", io.chnCnt);
+  ingenic_audio_attr_log(kTag, "In", io);
   if (IMP_AI_Enable(attr->dev) != 0) {
     IMP_LOG_ERR(kTag, "enable ai %d err\n", attr->dev);
     return 0;

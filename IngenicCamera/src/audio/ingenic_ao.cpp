@@ -42,12 +42,7 @@ int ingenic_ao_init(const adec_info *adec) {
     IMP_LOG_ERR(kTag, "get ao %d attr err\n", kAoDev);
     return 0;
   }
-  IMP_LOG_INFO(kTag, "Audio Out GetPubAttr samplerate : %d\n", attr.samplerate);
-  IMP_LOG_INFO(kTag, "Audio Out GetPubAttr   bitwidth : %d\n", attr.bitwidth);
-  IMP_LOG_INFO(kTag, "Audio Out GetPubAttr  soundmode : %d\n", attr.soundmode);
-  IMP_LOG_INFO(kTag, "Audio Out GetPubAttr     frmNum : %d\n", attr.frmNum);
-  IMP_LOG_INFO(kTag, "Audio Out GetPubAttr  numPerFrm : %d\n", attr.numPerFrm);
-  IMP_LOG_INFO(kTag, "Audio Out GetPubAttr     chnCnt : %d\n", attr.chnCnt);
+  ingenic_audio_attr_log(kTag, "Out", attr);
   if (IMP_AO_Enable(kAoDev) != 0) {
     IMP_LOG_ERR(kTag, "enable ao %d err\n", kAoDev);
     return 0;

@@ -2,6 +2,8 @@
 // queue and the "AUDIO_ADEC" ring.
 #include "ingenic_audio.h"
 
+#include <imp/imp_log.h>
+
 #include <cstdio>
 
 #include "ingenic_audio_state.h"
@@ -16,6 +18,15 @@ bool input_enabled(const ingenic_audio_state &s) { return s.aenc != nullptr && s
 bool output_enabled(const ingenic_audio_state &s) { return s.adec != nullptr && s.adec->enable == 1; }
 
 }  // namespace
+
+void ingenic_audio_attr_log(const char *tag, const char *way, const IMPAudioIOAttr &io) {
+  IMP_LOG_INFO(tag, "Audio %s GetPubAttr samplerate : %d\n", way, io.samplerate);
+  IMP_LOG_INFO(tag, "Audio %s GetPubAttr   bitwidth : %d\n", way, io.bitwidth);
+  IMP_LOG_INFO(tag, "Audio %s GetPubAttr  soundmode : %d\n", way, io.soundmode);
+  IMP_LOG_INFO(tag, "Audio %s GetPubAttr     frmNum : %d\n", way, io.frmNum);
+  IMP_LOG_INFO(tag, "Audio %s GetPubAttr  numPerFrm : %d\n", way, io.numPerFrm);
+  IMP_LOG_INFO(tag, "Audio %s GetPubAttr     chnCnt : %d\n", way, io.chnCnt);
+}
 
 ingenic_audio_state &ingenic_audio() {
   static ingenic_audio_state s;

@@ -51,6 +51,9 @@ struct ingenic_audio_state {
 
 ingenic_audio_state &ingenic_audio();
 
+// Logs the six attributes a device reports (way: "In" or "Out").
+void ingenic_audio_attr_log(const char *tag, const char *way, const IMPAudioIOAttr &io);
+
 // Input: attributes by rate (-1, logged, for an unknown rate), bring-up and
 // tear-down (1 / 0), capture task.
 int ingenic_aenc_init(const aenc_info *aenc);

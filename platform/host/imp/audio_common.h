@@ -45,4 +45,24 @@ inline bool audio_attr_ok(const IMPAudioIOAttr &a) {
          a.frmNum <= 50 && a.numPerFrm >= 1 && a.numPerFrm <= static_cast<int>(a.samplerate) && a.chnCnt == 1;
 }
 
+// What every audio device has: its attributes and whether it is enabled.
+struct AudioDeviceBase {
+  bool attr_set = false;
+  IMPAudioIOAttr attr{};
+  bool enabled = false;
+};
+
+// The device of a valid number, or nullptr.
+template <typename Device>
+Device *audio_device(Device (&devices)[kAudioDevices], int dev) {
+  return audio_dev_ok(dev) ? &devices[dev] : nullptr;
+}
+
+// The steps both kinds of device share, under the caller's lock; kind is
+// "AI" or "AO" for the SDK log. Attributes are taken while the device is
+// not enabled; a device is enabled once it has them. 0 / -1.
+int audio_set_attr(AudioDeviceBase *d, const IMPAudioIOAttr *attr, const char *kind);
+int audio_get_attr(const AudioDeviceBase *d, IMPAudioIOAttr *attr);
+int audio_enable(AudioDeviceBase *d, const char *kind);
+
 }  // namespace imp_host

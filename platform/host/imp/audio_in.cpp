@@ -36,10 +36,7 @@ struct AiChannel {
   std::map<uintptr_t, std::vector<int16_t>> held;  // frames handed out, by address
 };
 
-struct AiDevice {
-  bool attr_set = false;
-  IMPAudioIOAttr attr{};
-  bool enabled = false;
+struct AiDevice : AudioDeviceBase {
   AiChannel chn;
 };
 
@@ -76,30 +73,17 @@ AiDevice *live_channel(int dev, int chn) {
 
 extern "C" int IMP_AI_SetPubAttr(int audioDevId, IMPAudioIOAttr *attr) {
   std::lock_guard lock(ai().mu);
-  if (!audio_dev_ok(audioDevId) || attr == nullptr || ai().dev[audioDevId].enabled || !audio_attr_ok(*attr)) {
-    IMP_LOG_ERR("AI", "IMP_AI_SetPubAttr: device %d: attributes refused\n", audioDevId);
-    return -1;
-  }
-  ai().dev[audioDevId].attr = *attr;
-  ai().dev[audioDevId].attr_set = true;
-  return 0;
+  return audio_set_attr(audio_device(ai().dev, audioDevId), attr, "AI");
 }
 
 extern "C" int IMP_AI_GetPubAttr(int audioDevId, IMPAudioIOAttr *attr) {
   std::lock_guard lock(ai().mu);
-  if (!audio_dev_ok(audioDevId) || attr == nullptr || !ai().dev[audioDevId].attr_set) return -1;
-  *attr = ai().dev[audioDevId].attr;
-  return 0;
+  return audio_get_attr(audio_device(ai().dev, audioDevId), attr);
 }
 
 extern "C" int IMP_AI_Enable(int audioDevId) {
   std::lock_guard lock(ai().mu);
-  if (!audio_dev_ok(audioDevId) || !ai().dev[audioDevId].attr_set) {
-    IMP_LOG_ERR("AI", "IMP_AI_Enable: device %d has no attributes\n", audioDevId);
-    return -1;
-  }
-  ai().dev[audioDevId].enabled = true;
-  return 0;
+  return audio_enable(audio_device(ai().dev, audioDevId), "AI");
 }
 
 extern "C" int IMP_AI_Disable(int audioDevId) {

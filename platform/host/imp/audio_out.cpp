@@ -17,10 +17,7 @@ namespace {
 
 using namespace imp_host;
 
-struct AoDevice {
-  bool attr_set = false;
-  IMPAudioIOAttr attr{};
-  bool enabled = false;
+struct AoDevice : AudioDeviceBase {
   bool chn_enabled = false;
   int vol = kAudioVolUnity;
   int gain = kAudioGainUnity;
@@ -48,31 +45,20 @@ AoDevice *live_channel(int dev, int chn) {
 
 extern "C" int IMP_AO_SetPubAttr(int audioDevId, IMPAudioIOAttr *attr) {
   std::lock_guard lock(ao().mu);
-  if (!audio_dev_ok(audioDevId) || attr == nullptr || ao().dev[audioDevId].enabled || !audio_attr_ok(*attr)) {
-    IMP_LOG_ERR("AO", "IMP_AO_SetPubAttr: device %d: attributes refused\n", audioDevId);
-    return -1;
-  }
-  ao().dev[audioDevId].attr = *attr;
-  ao().dev[audioDevId].attr_set = true;
-  return 0;
+  return audio_set_attr(audio_device(ao().dev, audioDevId), attr, "AO");
 }
 
 extern "C" int IMP_AO_GetPubAttr(int audioDevId, IMPAudioIOAttr *attr) {
   std::lock_guard lock(ao().mu);
-  if (!audio_dev_ok(audioDevId) || attr == nullptr || !ao().dev[audioDevId].attr_set) return -1;
-  *attr = ao().dev[audioDevId].attr;
-  return 0;
+  return audio_get_attr(audio_device(ao().dev, audioDevId), attr);
 }
 
 extern "C" int IMP_AO_Enable(int audioDevId) {
   const std::string wav = camd::root_path(load_audio_scene().speaker_wav);
   std::lock_guard lock(ao().mu);
-  if (!audio_dev_ok(audioDevId) || !ao().dev[audioDevId].attr_set) {
-    IMP_LOG_ERR("AO", "IMP_AO_Enable: device %d has no attributes\n", audioDevId);
-    return -1;
-  }
-  ao().dev[audioDevId].enabled = true;
-  ao().dev[audioDevId].wav = wav;
+  AoDevice *d = audio_device(ao().dev, audioDevId);
+  if (audio_enable(d, "AO") != 0) return -1;
+  d->wav = wav;
   return 0;
 }
 

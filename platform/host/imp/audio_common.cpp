@@ -29,4 +29,34 @@ int audio_enable(AudioDeviceBase *d, const char *kind) {
   return 0;
 }
 
+int audio_set_vol(AudioLevels *l, int vol) {
+  if (l == nullptr || vol < kAudioVolMin || vol > kAudioVolMax) return -1;
+  l->vol = vol;
+  return 0;
+}
+
+int audio_get_vol(const AudioLevels *l, int *vol) {
+  if (l == nullptr || vol == nullptr) return -1;
+  *vol = l->vol;
+  return 0;
+}
+
+int audio_set_gain(AudioLevels *l, int gain) {
+  if (l == nullptr || gain < kAudioGainMin || gain > kAudioGainMax) return -1;
+  l->gain = gain;
+  return 0;
+}
+
+int audio_get_gain(const AudioLevels *l, int *gain) {
+  if (l == nullptr || gain == nullptr) return -1;
+  *gain = l->gain;
+  return 0;
+}
+
+int audio_set_mute(AudioLevels *l, int mute) {
+  if (l == nullptr || (mute != 0 && mute != 1)) return -1;
+  l->mute = mute == 1;
+  return 0;
+}
+
 }  // namespace imp_host

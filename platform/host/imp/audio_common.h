@@ -58,6 +58,19 @@ Device *audio_device(Device (&devices)[kAudioDevices], int dev) {
   return audio_dev_ok(dev) ? &devices[dev] : nullptr;
 }
 
+// The level settings of a channel. The setters take a value in range, the
+// getters read it; 0, or -1 for no channel (nullptr) or a value out of range.
+struct AudioLevels {
+  int vol = kAudioVolUnity;
+  int gain = kAudioGainUnity;
+  bool mute = false;
+};
+int audio_set_vol(AudioLevels *l, int vol);
+int audio_get_vol(const AudioLevels *l, int *vol);
+int audio_set_gain(AudioLevels *l, int gain);
+int audio_get_gain(const AudioLevels *l, int *gain);
+int audio_set_mute(AudioLevels *l, int mute);
+
 // The steps both kinds of device share, under the caller's lock; kind is
 // "AI" or "AO" for the SDK log. Attributes are taken while the device is
 // not enabled; a device is enabled once it has them. 0 / -1.

@@ -26,9 +26,7 @@ struct AiChannel {
   bool enabled = false;
   IMPAudioIChnParam param{kMaxDepth, 0};
   bool param_set = false;
-  int vol = kAudioVolUnity;
-  int gain = kAudioGainUnity;
-  bool mute = false;
+  AudioLevels levels;
   bool aec = false;
   Clock::time_point t0;
   int64_t next = 0;  // the oldest frame not yet handed out
@@ -67,6 +65,11 @@ Clock::time_point frame_end(const AiDevice &d, int64_t n) {
 // caller reports it: a capture loop on a channel that is down asks often).
 AiDevice *live_channel(int dev, int chn) {
   return audio_chn_ok(dev, chn) && ai().dev[dev].chn.enabled ? &ai().dev[dev] : nullptr;
+}
+
+AudioLevels *levels(int dev, int chn) {
+  AiDevice *d = live_channel(dev, chn);
+  return d != nullptr ? &d->chn.levels : nullptr;
 }
 
 }  // namespace
@@ -174,7 +177,7 @@ extern "C" int IMP_AI_GetFrame(int audioDevId, int aiChn, IMPAudioFrame *frm, IM
   if (done - c.next > c.param.usrFrmDepth) c.next = done - c.param.usrFrmDepth;
   const int n = d->attr.numPerFrm;
   std::vector<int16_t> pcm(static_cast<size_t>(n));
-  const double factor = c.mute ? 0.0 : audio_gain_factor(c.gain) * audio_volume_factor(c.vol);
+  const double factor = c.levels.mute ? 0.0 : audio_gain_factor(c.levels.gain) * audio_volume_factor(c.levels.vol);
   for (int i = 0; i < n; ++i) pcm[static_cast<size_t>(i)] = audio_clip16(c.signal->at(c.next * n + i) * factor);
   const auto age = std::chrono::duration_cast<std::chrono::microseconds>(now - frame_end(*d, c.next)).count();
 
@@ -214,40 +217,25 @@ extern "C" int IMP_AI_DisableAec(int aiDevId, int aiChn) {
 
 extern "C" int IMP_AI_SetVol(int audioDevId, int aiChn, int aiVol) {
   std::lock_guard lock(ai().mu);
-  AiDevice *d = live_channel(audioDevId, aiChn);
-  if (d == nullptr || aiVol < kAudioVolMin || aiVol > kAudioVolMax) return -1;
-  d->chn.vol = aiVol;
-  return 0;
+  return audio_set_vol(levels(audioDevId, aiChn), aiVol);
 }
 
 extern "C" int IMP_AI_GetVol(int audioDevId, int aiChn, int *vol) {
   std::lock_guard lock(ai().mu);
-  AiDevice *d = live_channel(audioDevId, aiChn);
-  if (d == nullptr || vol == nullptr) return -1;
-  *vol = d->chn.vol;
-  return 0;
+  return audio_get_vol(levels(audioDevId, aiChn), vol);
 }
 
 extern "C" int IMP_AI_SetVolMute(int audioDevId, int aiChn, int mute) {
   std::lock_guard lock(ai().mu);
-  AiDevice *d = live_channel(audioDevId, aiChn);
-  if (d == nullptr || (mute != 0 && mute != 1)) return -1;
-  d->chn.mute = mute == 1;
-  return 0;
+  return audio_set_mute(levels(audioDevId, aiChn), mute);
 }
 
 extern "C" int IMP_AI_SetGain(int audioDevId, int aiChn, int aiGain) {
   std::lock_guard lock(ai().mu);
-  AiDevice *d = live_channel(audioDevId, aiChn);
-  if (d == nullptr || aiGain < kAudioGainMin || aiGain > kAudioGainMax) return -1;
-  d->chn.gain = aiGain;
-  return 0;
+  return audio_set_gain(levels(audioDevId, aiChn), aiGain);
 }
 
 extern "C" int IMP_AI_GetGain(int audioDevId, int aiChn, int *aiGain) {
   std::lock_guard lock(ai().mu);
-  AiDevice *d = live_channel(audioDevId, aiChn);
-  if (d == nullptr || aiGain == nullptr) return -1;
-  *aiGain = d->chn.gain;
-  return 0;
+  return audio_get_gain(levels(audioDevId, aiChn), aiGain);
 }

@@ -19,9 +19,7 @@ using namespace imp_host;
 
 struct AoDevice : AudioDeviceBase {
   bool chn_enabled = false;
-  int vol = kAudioVolUnity;
-  int gain = kAudioGainUnity;
-  bool mute = false;
+  AudioLevels levels;
   std::string wav;             // host path of the speaker's file
   std::vector<int> frames;     // byte counts of the frames taken
 };
@@ -39,6 +37,11 @@ AudioOut &ao() {
 
 AoDevice *live_channel(int dev, int chn) {
   return audio_chn_ok(dev, chn) && ao().dev[dev].chn_enabled ? &ao().dev[dev] : nullptr;
+}
+
+AudioLevels *levels(int dev, int chn) {
+  AoDevice *d = live_channel(dev, chn);
+  return d != nullptr ? &d->levels : nullptr;
 }
 
 }  // namespace
@@ -79,9 +82,7 @@ extern "C" int IMP_AO_EnableChn(int audioDevId, int aoChn) {
   }
   AoDevice &d = ao().dev[audioDevId];
   d.chn_enabled = true;
-  d.vol = kAudioVolUnity;
-  d.gain = kAudioGainUnity;
-  d.mute = false;
+  d.levels = AudioLevels{};
   return 0;
 }
 
@@ -103,7 +104,7 @@ extern "C" int IMP_AO_SendFrame(int audioDevId, int aoChn, IMPAudioFrame *data, 
   }
   const auto *in = reinterpret_cast<const int16_t *>(data->virAddr);
   const size_t n = static_cast<size_t>(data->len) / 2;
-  const double factor = d->mute ? 0.0 : audio_volume_factor(d->vol);
+  const double factor = d->levels.mute ? 0.0 : audio_volume_factor(d->levels.vol);
   std::vector<int16_t> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = audio_clip16(in[i] * factor);
   if (!append_wav(d->wav, d->attr.samplerate, out.data(), n)) {
@@ -121,42 +122,27 @@ extern "C" int IMP_AO_FlushChnBuf(int audioDevId, int aoChn) {
 
 extern "C" int IMP_AO_SetVol(int audioDevId, int aoChn, int aoVol) {
   std::lock_guard lock(ao().mu);
-  AoDevice *d = live_channel(audioDevId, aoChn);
-  if (d == nullptr || aoVol < kAudioVolMin || aoVol > kAudioVolMax) return -1;
-  d->vol = aoVol;
-  return 0;
+  return audio_set_vol(levels(audioDevId, aoChn), aoVol);
 }
 
 extern "C" int IMP_AO_GetVol(int audioDevId, int aoChn, int *vol) {
   std::lock_guard lock(ao().mu);
-  AoDevice *d = live_channel(audioDevId, aoChn);
-  if (d == nullptr || vol == nullptr) return -1;
-  *vol = d->vol;
-  return 0;
+  return audio_get_vol(levels(audioDevId, aoChn), vol);
 }
 
 extern "C" int IMP_AO_SetVolMute(int audioDevId, int aoChn, int mute) {
   std::lock_guard lock(ao().mu);
-  AoDevice *d = live_channel(audioDevId, aoChn);
-  if (d == nullptr || (mute != 0 && mute != 1)) return -1;
-  d->mute = mute == 1;
-  return 0;
+  return audio_set_mute(levels(audioDevId, aoChn), mute);
 }
 
 extern "C" int IMP_AO_SetGain(int audioDevId, int aoChn, int aoGain) {
   std::lock_guard lock(ao().mu);
-  AoDevice *d = live_channel(audioDevId, aoChn);
-  if (d == nullptr || aoGain < kAudioGainMin || aoGain > kAudioGainMax) return -1;
-  d->gain = aoGain;
-  return 0;
+  return audio_set_gain(levels(audioDevId, aoChn), aoGain);
 }
 
 extern "C" int IMP_AO_GetGain(int audioDevId, int aoChn, int *aoGain) {
   std::lock_guard lock(ao().mu);
-  AoDevice *d = live_channel(audioDevId, aoChn);
-  if (d == nullptr || aoGain == nullptr) return -1;
-  *aoGain = d->gain;
-  return 0;
+  return audio_get_gain(levels(audioDevId, aoChn), aoGain);
 }
 
 namespace imp_host {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_root.h"
+#include "fresh_root.h"
 #include "camera_param.h"
 #include "ingenic_audio.h"
 #include "ingenic_audio_state.h"
@@ -23,10 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using camd::bench::BenchRoot;
+using camd::host::FreshRoot;
 
 struct Layer {
-  BenchRoot root;
+  FreshRoot root;
   aenc_info aenc{};
   adec_info adec{};
   shm_stream *reader = nullptr;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "bench_root.h"
 #include "camera_param.h"
 #include "ingenic_video.h"
 #include "shm_stream.h"
@@ -22,7 +21,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using camd::bench::BenchRoot;
+// A device root of its own, so that the layer's start-up touches nothing else.
+struct BenchRoot {
+  std::string path;
+  BenchRoot() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "camd-bench.XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+    setenv("CAMD_ROOT", path.c_str(), 1);
+  }
+  ~BenchRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
 
 struct Layer {
   BenchRoot root;

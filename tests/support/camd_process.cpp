@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <vector>
+
+#include "temp_root.h"
 
 namespace camd::test {
 
-CamdProcess::CamdProcess(const std::string &program, const std::string &log_path)
-    : name_(program.substr(program.rfind('/') + 1).substr(0, 15)) {
-  std::vector<std::string> args = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--", program};
+CamdProcess::CamdProcess(const std::string &log_path, const std::vector<std::string> &launcher,
+                         const std::string &program)
+    : name_(program.substr(0, 15)) {
+  std::vector<std::string> args = launcher;
+  args.push_back(TempRoot::binary_dir() + "/bin/" + program);
   pid_ = fork();
   if (pid_ == 0) {
     int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -28,6 +31,10 @@ CamdProcess::CamdProcess(const std::string &program, const std::string &log_path
   }
 }
 
+CamdProcess::CamdProcess(const std::string &log_path) : CamdProcess(log_path, own_namespace()) {}
+
+std::vector<std::string> CamdProcess::own_namespace() { return {"unshare", geteuid() == 0 ? "-n" : "-rn", "--"}; }
+
 CamdProcess::~CamdProcess() {
   if (pid_ > 0 && !reaped_) {
     kill(pid_, SIGKILL);
@@ -35,7 +42,7 @@ CamdProcess::~CamdProcess() {
   }
 }
 
-bool CamdProcess::running() const {
+bool CamdProcess::running_camd() const {
   std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
   std::string name;
   return std::getline(comm, name) && name == name_;

@@ -1,27 +1,35 @@
 #pragma once
-// A camd program (camd itself, or a test build of it) run as a child process
-// in a network namespace of its own (as root) or in a user and network
-// namespace, so that nothing it sends leaves the test. Its standard output
-// and error go to a file. Killed, if still running, when the object goes.
+// The camd program of the build (or a test build of it, such as camd_tap),
+// started for a test in a network namespace: its standard output and error go
+// to a file; it is killed when the object goes, unless the test reaped it.
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace camd::test {
 
 class CamdProcess {
  public:
-  // program: a path; log_path: a host path for its output.
-  CamdProcess(const std::string &program, const std::string &log_path);
+  // Runs "launcher... camd", the launcher putting camd into a network
+  // namespace ({"ip", "netns", "exec", NAME} or {"unshare", "-n", "--"}).
+  // program: another program of the build's bin folder to run instead.
+  CamdProcess(const std::string &log_path, const std::vector<std::string> &launcher,
+              const std::string &program = "camd");
+  // camd in a network namespace of its own with only the loopback interface
+  // (as root) or in a user and network namespace.
+  explicit CamdProcess(const std::string &log_path);
+  // The launcher of that namespace.
+  static std::vector<std::string> own_namespace();
   ~CamdProcess();
   CamdProcess(const CamdProcess &) = delete;
   CamdProcess &operator=(const CamdProcess &) = delete;
 
   pid_t pid() const { return pid_; }
-  // The program's own image runs (unshare has exec'ed it): its process name
-  // is the program's file name.
-  bool running() const;
-  // Reaps the process when it has ended; its wait status in *status.
+  // The program's own image runs (the launcher has exec'ed it).
+  bool running_camd() const;
+  // Reaps the process when it has ended; its wait status in *status (when
+  // not null).
   bool ended(int *status);
   // It ended with 127: the namespace could not be made here (no unshare, no
   // right to make namespaces).

@@ -22,23 +22,13 @@
 #include "main_param_kinfo.h"
 #include "camd_process.h"
 #include "temp_root.h"
+#include "wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
 using camd::test::CamdProcess;
-
-std::string camd_program() { return camd::test::TempRoot::binary_dir() + "/bin/camd"; }
 
 constexpr const char *kMain = "/mnt/config/json/app.json";
 constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
@@ -50,7 +40,7 @@ class CamdRun : public camd::test::RootTest {
   bool start(CamdProcess &camd) {
     EXPECT_GT(camd.pid(), 0);
     int status = 0;
-    EXPECT_TRUE(wait_for([&] { return camd.running() || camd.ended(&status); }, 10s))
+    EXPECT_TRUE(camd::test::wait_until([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
         << root.read("/tmp/camd.out");
     if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
       skipped_ = true;
@@ -59,14 +49,14 @@ class CamdRun : public camd::test::RootTest {
     return true;
   }
   bool console_has(const std::string &text) {
-    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
+    return camd::test::wait_until([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
   }
   // SIGTERM reaches the system module's termination handling: it leaves the
   // exit flag and ends the process with status 255.
   void terminate(CamdProcess &camd) {
     ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
     int status = 0;
-    ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+    ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
     EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
   }
@@ -96,14 +86,14 @@ bool has_file_line(const std::string &text, const std::string &word, const std::
 }
 
 TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
-  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
+  CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   // The bring-up takes a second (two pauses); after it camd only sleeps.
   int status = 0;
   // app.json is written first, then its backup.
-  ASSERT_TRUE(wait_for([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
+  ASSERT_TRUE(camd::test::wait_until([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
-  EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
+  EXPECT_FALSE(camd::test::wait_until([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
 
   // Both files hold every key with its built-in default.
   const std::string text = root.read(kMain);
@@ -127,7 +117,7 @@ TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
 // writes into system.json, so the start-up lines reach the console, and the
 // file (errors only by default) gets the termination line.
 TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
-  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
+  CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   ASSERT_TRUE(console_has("!WARN [hux_ipc_sdk_init]")) << root.read("/tmp/camd.out");
   EXPECT_NE(root.read("/tmp/camd.out").find("hux_ipc_sdk_init  end"), std::string::npos);
@@ -154,9 +144,9 @@ TEST_F(CamdRun, LogsFromTheStartAndWritesSystemJson) {
 TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
   root.write("/mnt/config/json/system.json", R"({"log":{"enable":1,"plevel":4,"wlevel":3,"max_size":102400,)"
                                              R"("wt":1,"file":"/tmp/system.log"}})");
-  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
+  CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
+  ASSERT_TRUE(camd::test::wait_until([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
                        10s))
       << root.read("/tmp/system.log");
   EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end"))
@@ -166,11 +156,11 @@ TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
 
 // The board's boot loads the RF driver into camd before it starts.
 TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
-  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
+  CamdProcess camd(root.host("/tmp/camd.out"));
   ASSERT_GT(camd.pid(), 0);
   int status = 0;
   // The driver's nodes appear last, once everything they reach is ready.
-  ASSERT_TRUE(wait_for(
+  ASSERT_TRUE(camd::test::wait_until(
       [&] { return (root.exists("/proc/vantrx/info") && root.exists("/dev/vantrx_spi")) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
   if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
@@ -179,7 +169,7 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
   EXPECT_EQ(root.read("/proc/vantrx/info").rfind("\nVANTRX Info [0.1.6]\n", 0), 0u);
   EXPECT_TRUE(root.exists("/dev/vantrx_spi"));
   ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
-  ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+  ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));
 }
 
 }  // namespace
@@ -190,7 +180,7 @@ namespace {
 // rings carry frames: each stream task prints its rate every two seconds while
 // frames flow into its ring (standard output reaches the file when camd ends).
 TEST_F(CamdRun, CameraModuleStreamsBothRings) {
-  CamdProcess camd(camd_program(), root.host("/tmp/camd.out"));
+  CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   ASSERT_TRUE(console_has("camera_handle_init success")) << root.read("/tmp/camd.out");
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json"));

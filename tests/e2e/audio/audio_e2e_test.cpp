@@ -111,8 +111,8 @@ class AudioEndToEnd : public RootTest, public ::testing::WithParamInterface<int>
 
 TEST_P(AudioEndToEnd, BurstAlarmsFramesDecodeAndSoundPlays) {
   const int type = GetParam();
-  CamdProcess camd(TempRoot::binary_dir() + "/bin/camd_tap", root.host("/tmp/camd.out"));
-  ASSERT_TRUE(wait_until([&] { return camd.running() || camd.ended(nullptr); }, 10s)) << root.read("/tmp/camd.out");
+  CamdProcess camd(root.host("/tmp/camd.out"), CamdProcess::own_namespace(), "camd_tap");
+  ASSERT_TRUE(wait_until([&] { return camd.running_camd() || camd.ended(nullptr); }, 10s)) << root.read("/tmp/camd.out");
   if (camd.no_namespace()) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
   ASSERT_TRUE(wait_until([&] { return root.exists(kTapReady) || camd.ended(nullptr); }, 20s))
       << root.read("/tmp/camd.out");

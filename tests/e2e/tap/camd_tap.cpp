@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "alarm_event.h"
+#include "board_boot.h"
 #include "camd_main.h"
 #include "camd_tap_files.h"
 #include "camera_cmd.h"
@@ -54,7 +55,7 @@ void on_frame(int kind, int, shm_frame_info info, void *data, int) {
 }  // namespace
 
 int main() {
-  if (camd::on_host()) host_board_boot();
+  board_boot();
   if (camd_start() < 0) return -1;
   g_alarms = open_tap(kTapAlarms);
   g_audio = open_tap(kTapAudio);

@@ -15,9 +15,11 @@
 
 namespace camd::test {
 
-CamdProcess::CamdProcess(const std::string &log_path, const std::vector<std::string> &launcher) {
+CamdProcess::CamdProcess(const std::string &log_path, const std::vector<std::string> &launcher,
+                         const std::string &program)
+    : name_(program.substr(0, 15)) {
   std::vector<std::string> args = launcher;
-  args.push_back(TempRoot::binary_dir() + "/bin/camd");
+  args.push_back(TempRoot::binary_dir() + "/bin/" + program);
   int console = -1;
   termios raw{};
   cfmakeraw(&raw);  // the lines as printed, without carriage returns
@@ -48,8 +50,9 @@ CamdProcess::CamdProcess(const std::string &log_path, const std::vector<std::str
   copier_ = std::thread([this, log] { copy_console(log); });
 }
 
-CamdProcess::CamdProcess(const std::string &log_path)
-    : CamdProcess(log_path, {"unshare", geteuid() == 0 ? "-n" : "-rn", "--"}) {}
+CamdProcess::CamdProcess(const std::string &log_path) : CamdProcess(log_path, own_namespace()) {}
+
+std::vector<std::string> CamdProcess::own_namespace() { return {"unshare", geteuid() == 0 ? "-n" : "-rn", "--"}; }
 
 CamdProcess::~CamdProcess() {
   if (pid_ > 0 && !reaped_) {
@@ -87,16 +90,21 @@ void CamdProcess::finish_copy() {
 bool CamdProcess::running_camd() const {
   std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
   std::string name;
-  return std::getline(comm, name) && name == "camd";
+  return std::getline(comm, name) && name == name_;
 }
 
 bool CamdProcess::ended(int *status) {
-  if (reaped_) return true;
-  if (waitpid(pid_, status, WNOHANG) == pid_) {
+  if (!reaped_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) {
     reaped_ = true;
     finish_copy();
   }
+  if (reaped_ && status != nullptr) *status = status_;
   return reaped_;
+}
+
+bool CamdProcess::no_namespace() {
+  int status = 0;
+  return ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127;
 }
 
 }  // namespace camd::test

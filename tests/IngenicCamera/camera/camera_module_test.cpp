@@ -78,11 +78,12 @@ class CameraModuleTest : public RootTest {
     info.callback = on_frame;
     ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STREAM_CB_REGISTER, &info), 0);
   }
-  bool frames_of(int chn, int n) {
+  // Waits for n frames of one kind (0 video, 1 audio) and channel.
+  bool frames_of(int chn, int n, int kind = 0) {
     return wait_until(
         [&] {
           int count = 0;
-          for (const Seen &f : seen()) count += f.chn == chn;
+          for (const Seen &f : seen()) count += f.kind == kind && f.chn == chn;
           return count >= n;
         },
         10s);
@@ -98,16 +99,23 @@ class CameraModuleTest : public RootTest {
   camera_capset cap_{};
 };
 
-TEST_F(CameraModuleTest, BothRingsReachTheSubscriber) {
+TEST_F(CameraModuleTest, EveryRingReachesTheSubscriber) {
   EXPECT_TRUE(log.contains("camera_handle_init success")) << log.text();
   subscribe();
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_START, nullptr), 0);
   ASSERT_TRUE(frames_of(0, 2)) << log.text();
   ASSERT_TRUE(frames_of(1, 2)) << log.text();
+  ASSERT_TRUE(frames_of(0, 2, 1)) << log.text();
   for (const Seen &f : seen()) {
-    EXPECT_EQ(f.kind, 0);
     EXPECT_EQ(f.info.chn, f.chn);
-    EXPECT_EQ(f.info.width, f.chn == 0 ? 320u : 160u);
+    if (f.kind == 0) {
+      EXPECT_EQ(f.info.width, f.chn == 0 ? 320u : 160u);
+    } else {
+      // Microphone audio in the camera's codec, G.711 A-law.
+      EXPECT_EQ(f.kind, 1);
+      EXPECT_EQ(f.info.type, 19);
+      EXPECT_EQ(f.info.width, 0u);
+    }
   }
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STOP, nullptr), 0);
 }

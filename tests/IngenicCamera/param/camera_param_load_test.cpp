@@ -180,5 +180,59 @@ TEST_F(CameraParamLoad, SaveMakesTheFolderAndReportsWhenItCannot) {
   EXPECT_TRUE(log.contains("mkdir /mnt/config/json/ error"));
 }
 
+// A backup or factory default that carries only the main-stream bitrate:
+// everything else keeps its built-in default, in the record and in the files
+// saved after the load, so the next start finds the defaults too.
+TEST_F(CameraParamLoad, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
+  struct Case {
+    const char *name;
+    const char *main_text;  // nullptr: no main file
+    const char *path;       // the partial file
+  } cases[] = {
+      {"backup", nullptr, kBackup},
+      {"factory default", nullptr, kDefault},
+      {"backup after a broken main file", "{\"venc_info\":", kBackup},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *f : {kMain, kBackup, kDefault}) std::remove(root.host(f).c_str());
+    if (c.main_text != nullptr) root.write(kMain, c.main_text);
+    root.write(c.path, bitrate_text(1500));
+    for (int start = 0; start < 2; ++start) {
+      const camera_param p = load();
+      EXPECT_EQ(p.venc_info.infos[0].bitrate, 1500) << start;
+      EXPECT_EQ(p.venc_info.infos[0].width, 1920) << start;
+      EXPECT_EQ(p.venc_info.infos[1].bitrate, 300) << start;
+      EXPECT_EQ(p.venc_info.channles, 2) << start;
+      EXPECT_STREQ(p.isp_info.sensor_name, "sc3335") << start;
+      EXPECT_STREQ(p.osd_info.font_library, "/mnt/upgrade/font_ttf/simsun.ttf") << start;
+      EXPECT_EQ(p.aenc_info.samplerate, 8000) << start;
+      EXPECT_FLOAT_EQ(p.vehicleDet_info.confidence, 0.6f) << start;
+      EXPECT_EQ(p.motion_info.rect[15].w, 45) << start;
+      const camera_param d = on_disk(kMain);
+      EXPECT_EQ(std::memcmp(&d, &p, sizeof p), 0) << start;
+    }
+  }
+}
+
+// A main file whose sections are of other kinds counts as broken: the backup
+// is loaded and kept.
+TEST_F(CameraParamLoad, MainFileWithSectionsOfOtherKindsCountsAsBroken) {
+  root.write(kMain, R"({"venc_info": 5, "osd_info": []})");
+  root.write(kBackup, bitrate_text(4321));
+  EXPECT_EQ(load().venc_info.infos[0].bitrate, 4321);
+  EXPECT_EQ(on_disk(kBackup).venc_info.infos[0].bitrate, 4321);
+}
+
+// A float beyond the float range is taken as absent: the default stays, and
+// the saved file holds numbers that every reader can parse, never null.
+TEST_F(CameraParamLoad, FloatBeyondItsRangeKeepsTheDefault) {
+  root.write(kMain, R"({"vehicleDet_info": {"confidence": 1e300}, "faceDet_info": {"faceLivenessScore": -1e39}})");
+  const camera_param p = load();
+  EXPECT_FLOAT_EQ(p.vehicleDet_info.confidence, 0.6f);
+  EXPECT_FLOAT_EQ(p.faceDet_info.faceLivenessScore, 0.99f);
+  EXPECT_EQ(root.read(kMain).find("null"), std::string::npos) << root.read(kMain);
+}
+
 }  // namespace
 }  // namespace camd::test

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "exec_cmd.h"
+#include "lifecycle_gate.h"
 
 #include "system_module_fixture.h"
 
@@ -93,6 +96,34 @@ TEST_F(SystemSignalTest, StopSignalDuringTheTerminationStillDisarmsTheWatchdog) 
   const std::string log = root.read("/tmp/system.log");
   EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGHUP)), std::string::npos) << log;
   EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGTERM)), std::string::npos) << log;
+}
+
+// A start-up step that never ends does not keep the process from ending: the
+// termination waits for it a while, then ends the process without taking the
+// camera down beside the step.
+TEST_F(SystemSignalTest, HungStartUpStepDoesNotHoldTheTerminationForEver) {
+  const std::string live_calls = root.host("/tmp/live_calls");
+  EXPECT_EXIT(
+      {
+        init();
+        fake().calls_file = live_calls;
+        std::atomic<bool> in_step{false};
+        std::thread([&in_step] {
+          camd::lifecycle_step("hung", [&in_step] {
+            in_step = true;
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+          });
+        }).detach();
+        while (!in_step) usleep(1000);
+        raise(SIGTERM);
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
+  EXPECT_EQ(root.read("/tmp/child_calls"), "") << "the camera was taken down beside the step";
+  const std::string log = root.read("/tmp/system.log");
+  EXPECT_NE(log.find("a start-up step is still running: camera left as it is"), std::string::npos) << log;
+  EXPECT_NE(root.read("/tmp/live_calls").find("watchdog_handle_force_stop"), std::string::npos);
 }
 
 // A continue signal, which every shell and supervisor sends to a job it

@@ -258,6 +258,7 @@ TEST_F(MainParam, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
     if (c.main_text != nullptr) root.write(kMain, c.main_text);
     root.write(c.path, with_ip("1.1.1.1"));
     main_param want = defaults();
+    std::memset(want.app_param.nvr_ip, 0, sizeof want.app_param.nvr_ip);
     std::strcpy(want.app_param.nvr_ip, "1.1.1.1");
     for (int start = 0; start < 2; ++start) {
       const main_param p = load();

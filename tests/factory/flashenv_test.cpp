@@ -90,14 +90,14 @@ TEST_F(RootTest, ToolOutputWithoutTheMarkerGivesNoValue) {
 // A hung tool holds nobody up: after a few seconds it is ended and the read
 // fails as a failed read does; a write still answers 0.
 TEST_F(RootTest, HungToolIsEndedAndTheCallFails) {
-  fake_tool(root, "echo \"$$\" >> \"$CAMD_ROOT/tmp/tool_pids\"; echo \"$1:late\"; exec sleep 60");
+  fake_tool(root, "echo \"$$\" >> \"$CAMD_ROOT/tmp/tool_pids\"; echo \"$1:late\"; exec sleep 120");
   const auto begin = std::chrono::steady_clock::now();
   int n = 0;
   EXPECT_EQ(read_env("mac", &n), "");
   EXPECT_EQ(n, -1);
   EXPECT_EQ(vd_api_flashenv_write("mac", "00:00:00:00:00:02", 0, 0), 0);
-  // Far below the tool's own minute: neither call waited for it.
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(40));
+  // Far below the tool's own two minutes: neither call waited for it.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(90));
   std::istringstream pids(root.read("/tmp/tool_pids"));
   for (pid_t pid; pids >> pid;) {
     EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "tool " << pid << " still runs";

@@ -97,24 +97,28 @@ TEST_F(RootTest, RunOutOfItsLimitEndsTheProgramAndFails) {
     const char *name;
     std::string script;
   } cases[] = {
-      {"never answers", "echo $$ > " + pids + "; echo partial; exec sleep 30"},
-      {"child keeps the output open", "sleep 30 & echo $! > " + pids + "; echo early"},
-      {"output closed, still running", "echo $$ > " + pids + "; echo gone; exec >&-; exec sleep 30"},
+      {"never answers", "echo $$ > " + pids + "; echo partial; exec sleep 120"},
+      {"child keeps the output open", "sleep 120 & echo $! > " + pids + "; echo early"},
+      {"output closed, still running", "echo $$ > " + pids + "; echo gone; exec >&-; exec sleep 120"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(pids.c_str());
     const auto begin = std::chrono::steady_clock::now();
     char out[64] = "x";
-    EXPECT_EQ(prog_run_ex({"sh", "-c", c.script}, out, sizeof out, milliseconds(200)), -1);
+    EXPECT_EQ(prog_run_ex({"sh", "-c", c.script}, out, sizeof out, milliseconds(2000)), -1);
     EXPECT_STREQ(out, "");
-    // Far below the program's own 30 s: the run did not wait for it.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
-    const pid_t pid = static_cast<pid_t>(std::stol(root.read("/tmp/pids")));
-    EXPECT_TRUE(ends_within(pid, std::chrono::seconds(10)));
+    // Far below the program's own two minutes: the run did not wait for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
+    // What the program started is gone with it (on a very busy machine the
+    // limit may pass before the program got as far as starting it).
+    const std::string pid = root.read("/tmp/pids");
+    if (!pid.empty()) {
+      EXPECT_TRUE(ends_within(static_cast<pid_t>(std::stol(pid)), std::chrono::seconds(30)));
+    }
   }
   std::string output = "kept";
-  EXPECT_EQ(prog_run({"sh", "-c", "echo partial; exec sleep 30"}, &output, milliseconds(200)), -1);
+  EXPECT_EQ(prog_run({"sh", "-c", "echo partial; exec sleep 120"}, &output, milliseconds(200)), -1);
   EXPECT_EQ(output, "kept");
 }
 

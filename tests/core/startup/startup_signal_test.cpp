@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "boot_steps.h"
+#include "board_boot.h"
 #include "camd_main.h"
 #include "camera_handle.h"
 #include "flashenv.h"
@@ -52,6 +52,9 @@ struct SignalCase {
   // The watchdog was armed before the signal (the step comes after the system
   // module's START): the termination must disarm it.
   bool armed_before;
+  // The step comes before the system module's INIT has taken the signals: the
+  // signal's own action ends the process there and then.
+  bool before_handlers = false;
 };
 
 void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
@@ -134,7 +137,7 @@ bool loopback_up() {
     env.write = env_write;
     g_pFlashEnvBack = &env;
   }
-  camd::board::run_boot_steps();
+  board_boot();
   camd::lifecycle_set_step_hook(on_step);
   camd_start();
   record("started");
@@ -149,7 +152,15 @@ std::vector<std::string> lines_of(const std::string &text) {
   return lines;
 }
 
-class StartupSignal : public camd::test::RootTest, public ::testing::WithParamInterface<SignalCase> {};
+class StartupSignal : public camd::test::RootTest, public ::testing::WithParamInterface<SignalCase> {
+ protected:
+  // Armed and not fed, the board's timer would record its reset after the
+  // time-out; give it well over that.
+  void expect_no_reset(const std::string &out) {
+    std::this_thread::sleep_for(std::chrono::seconds(kWatchdogTimeout + 3));
+    EXPECT_FALSE(root.exists(camd::host::kWatchdogResetFile)) << root.read(camd::host::kWatchdogResetFile) << out;
+  }
+};
 
 TEST_P(StartupSignal, StartUpStopsAndTheBoardIsNotReset) {
   const SignalCase &c = GetParam();
@@ -164,12 +175,20 @@ TEST_P(StartupSignal, StartUpStopsAndTheBoardIsNotReset) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no network namespace here";
   const std::string out = root.read("/tmp/child.out");
+  const std::vector<std::string> lines = lines_of(root.read("/tmp/steps"));
+  if (c.before_handlers) {
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << status << "\n" << out;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "signal") << root.read("/tmp/steps");
+    EXPECT_EQ(out.find("watchdog_handle_start done"), std::string::npos) << out;
+    expect_no_reset(out);
+    return;
+  }
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << "\n" << out;
   EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
 
   // After the signal: at most the end of the step in progress, then the
   // camera taken down; no further step begins, nothing runs beside the UNINIT.
-  const std::vector<std::string> lines = lines_of(root.read("/tmp/steps"));
   size_t at = 0;
   while (at < lines.size() && lines[at] != "signal") ++at;
   ASSERT_LT(at, lines.size()) << root.read("/tmp/steps");
@@ -191,15 +210,14 @@ TEST_P(StartupSignal, StartUpStopsAndTheBoardIsNotReset) {
   } else {
     EXPECT_EQ(out.find("watchdog_handle_start done"), std::string::npos) << out;
   }
-  // Armed and not fed, the board's timer would record its reset after the
-  // time-out; give it well over that.
-  std::this_thread::sleep_for(std::chrono::seconds(kWatchdogTimeout + 3));
-  EXPECT_FALSE(root.exists(camd::host::kWatchdogResetFile)) << root.read(camd::host::kWatchdogResetFile) << out;
+  expect_no_reset(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, StartupSignal,
-    ::testing::Values(SignalCase{"SystemInit", SIGTERM, "SDK_CMD_SYSTEM_INIT", "id", false},
+    ::testing::Values(SignalCase{"MainParamInit", SIGTERM, "APP_CMD_MAIN_PARAM_INIT", nullptr, false, true},
+                      SignalCase{"AlarmInit", SIGINT, "SDK_CMD_ALARM_INIT", nullptr, false, true},
+                      SignalCase{"SystemInit", SIGTERM, "SDK_CMD_SYSTEM_INIT", "id", false},
                       SignalCase{"NetworkInit", SIGTERM, "SDK_CMD_NETWORK_INIT", nullptr, false},
                       SignalCase{"CameraInit", SIGTERM, "SDK_CMD_CAMERA_INIT", nullptr, false},
                       SignalCase{"CameraInitByInterrupt", SIGINT, "SDK_CMD_CAMERA_INIT", nullptr, false},

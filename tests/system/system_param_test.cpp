@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "partial_param_file.h"
 #include "system_test_build.h"
 #include "temp_root.h"
 
 namespace {
 
+using camd::test::for_each_partial_file;
 using camd::test::RootTest;
 
 constexpr const char *kMain = "/mnt/config/json/system.json";
@@ -245,20 +247,7 @@ TEST_F(SystemParamTest, BadValuesInTheFile) {
 // its built-in default (the logger's file, the NTP port, the pan/tilt range),
 // also in the files written after the load and at the next start.
 TEST_F(SystemParamTest, PartialBackupOrFactoryFileKeepsTheOtherDefaults) {
-  struct Case {
-    const char *name;
-    const char *main_text;  // nullptr: no main file
-    const char *path;       // the partial file
-  } cases[] = {
-      {"backup", nullptr, kBck},
-      {"factory file", nullptr, kDefault},
-      {"backup after a broken main file", R"({"wdg":)", kBck},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char *f : {kMain, kBck, kDefault}) std::remove(root.host(f).c_str());
-    if (c.main_text != nullptr) root.write(kMain, c.main_text);
-    root.write(c.path, R"({"wdg":{"timeout":7}})");
+  for_each_partial_file(root, {kMain, kBck, kDefault}, R"({"wdg":{"timeout":7}})", [&] {
     for (int start = 0; start < 2; ++start) {
       const SystemParam p = load();
       EXPECT_EQ(p.wdg.timeout, 7u) << start;
@@ -274,7 +263,7 @@ TEST_F(SystemParamTest, PartialBackupOrFactoryFileKeepsTheOtherDefaults) {
     EXPECT_NE(main.find("\"file\":\t\"/tmp/system.log\""), std::string::npos) << main;
     EXPECT_NE(main.find("\"h_total_step\":\t1564"), std::string::npos) << main;
     EXPECT_EQ(root.read(kBck), main);
-  }
+  });
 }
 
 // JSON whose sections have other kinds holds nothing of the record: the main

@@ -10,6 +10,7 @@
 #include "camera_param.h"
 #include "camera_test_support.h"
 #include "kinfo.h"
+#include "partial_param_file.h"
 
 namespace camd::test {
 namespace {
@@ -184,20 +185,7 @@ TEST_F(CameraParamLoad, SaveMakesTheFolderAndReportsWhenItCannot) {
 // everything else keeps its built-in default, in the record and in the files
 // saved after the load, so the next start finds the defaults too.
 TEST_F(CameraParamLoad, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
-  struct Case {
-    const char *name;
-    const char *main_text;  // nullptr: no main file
-    const char *path;       // the partial file
-  } cases[] = {
-      {"backup", nullptr, kBackup},
-      {"factory default", nullptr, kDefault},
-      {"backup after a broken main file", "{\"venc_info\":", kBackup},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char *f : {kMain, kBackup, kDefault}) std::remove(root.host(f).c_str());
-    if (c.main_text != nullptr) root.write(kMain, c.main_text);
-    root.write(c.path, bitrate_text(1500));
+  for_each_partial_file(root, {kMain, kBackup, kDefault}, bitrate_text(1500), [&] {
     for (int start = 0; start < 2; ++start) {
       const camera_param p = load();
       EXPECT_EQ(p.venc_info.infos[0].bitrate, 1500) << start;
@@ -212,7 +200,7 @@ TEST_F(CameraParamLoad, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
       const camera_param d = on_disk(kMain);
       EXPECT_EQ(std::memcmp(&d, &p, sizeof p), 0) << start;
     }
-  }
+  });
 }
 
 // A main file whose sections are of other kinds counts as broken: the backup

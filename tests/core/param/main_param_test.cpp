@@ -13,11 +13,13 @@
 
 #include "main_param.h"
 #include "main_param_kinfo.h"
+#include "partial_param_file.h"
 #include "temp_root.h"
 #include "utils_log.h"
 
 namespace {
 
+using camd::test::for_each_partial_file;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -243,23 +245,10 @@ TEST_F(MainParam, PartialFileIsCompletedWithTheDefaults) {
 // their built-in defaults, and the save that follows writes those, so the
 // next start finds them too.
 TEST_F(MainParam, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
-  struct Case {
-    const char *name;
-    const char *main_text;  // nullptr: no main file
-    const char *path;       // the partial file
-  } cases[] = {
-      {"backup", nullptr, kBackup},
-      {"factory default", nullptr, kDefault},
-      {"backup after a broken main file", "{\"capset\":", kBackup},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char *f : {kMain, kBackup, kDefault}) std::remove(root.host(f).c_str());
-    if (c.main_text != nullptr) root.write(kMain, c.main_text);
-    root.write(c.path, with_ip("1.1.1.1"));
-    main_param want = defaults();
-    std::memset(want.app_param.nvr_ip, 0, sizeof want.app_param.nvr_ip);
-    std::strcpy(want.app_param.nvr_ip, "1.1.1.1");
+  main_param want = defaults();
+  std::memset(want.app_param.nvr_ip, 0, sizeof want.app_param.nvr_ip);
+  std::strcpy(want.app_param.nvr_ip, "1.1.1.1");
+  for_each_partial_file(root, {kMain, kBackup, kDefault}, with_ip("1.1.1.1"), [&] {
     for (int start = 0; start < 2; ++start) {
       const main_param p = load();
       EXPECT_EQ(std::memcmp(&p, &want, sizeof p), 0) << "start " << start;
@@ -271,7 +260,7 @@ TEST_F(MainParam, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
     ASSERT_NE(cjson_string2object(main_param_kinfo, root.read(kMain).c_str(), &from_file), nullptr);
     EXPECT_EQ(from_file.capset.camera_capset.venc_capset[0].bitrate, 768);
     EXPECT_EQ(from_file.capset.system_capset.log_capset.plog_level, 4);
-  }
+  });
 }
 
 // A main file that is JSON but whose sections are of other kinds holds nothing

@@ -15,8 +15,8 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using testing::internal::CaptureStdout;
 using testing::HasSubstr;
+using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 const Calls kAllInits = {"sdk:0x400", "sdk:0x100", "sdk:0x200", "sdk:0x000", "sdk:0x480"};
@@ -68,15 +68,13 @@ TEST_F(BringUp, FailuresEndOnlyTheirPhase) {
   };
   const Case cases[] = {
       {"all succeed", -1, 0, concat(kAllInits, kAllStarts), "", ""},
-      {"network init fails", SDK_CMD_NETWORK_INIT, -3,
-       concat({"sdk:0x400", "sdk:0x100", "sdk:0x200"}, kAllStarts),
+      {"network init fails", SDK_CMD_NETWORK_INIT, -3, concat({"sdk:0x400", "sdk:0x100", "sdk:0x200"}, kAllStarts),
        "SDK_Cmd_Impl: SDK_CMD_NETWORK_INIT Error, ERRCODE: -3", "ipc_sdk_module_init"},
       {"alarm init fails", SDK_CMD_ALARM_INIT, -1, concat({"sdk:0x400"}, kAllStarts),
        "SDK_Cmd_Impl: SDK_CMD_ALARM_INIT Error, ERRCODE: -1", "ipc_sdk_module_init"},
       {"system init fails", SDK_CMD_SYSTEM_INIT, -2, concat({"sdk:0x400", "sdk:0x100"}, kAllStarts),
        "SDK_Cmd_Impl: SDK_CMD_SYSTEM_INIT Error, ERRCODE: -2", "ipc_sdk_module_init"},
-      {"camera start fails", SDK_CMD_CAMERA_START, -7,
-       concat(kAllInits, {"sdk:0x402", "sdk:0x202", "sdk:0x002"}),
+      {"camera start fails", SDK_CMD_CAMERA_START, -7, concat(kAllInits, {"sdk:0x402", "sdk:0x202", "sdk:0x002"}),
        "SDK_Cmd_Impl: SDK_CMD_CAMERA_START Error, ERRCODE: -7", "ipc_sdk_mudule_start"},
       {"positive results are success", SDK_CMD_CAMERA_INIT, 12, concat(kAllInits, kAllStarts), "", ""},
   };

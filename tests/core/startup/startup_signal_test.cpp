@@ -3,13 +3,13 @@
 // the termination has begun no further start-up step runs, the camera is taken
 // down only after the step in progress has ended, and nothing is left armed:
 // the board is not reset afterwards.
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -164,8 +164,8 @@ class StartupSignal : public camd::test::RootTest, public ::testing::WithParamIn
 
 TEST_P(StartupSignal, StartUpStopsAndTheBoardIsNotReset) {
   const SignalCase &c = GetParam();
-  root.write("/mnt/config/json/system.json", R"({"wdg":{"enable":1,"timeout":)" + std::to_string(kWatchdogTimeout) +
-                                                 R"(},"ability_ex":{"wdg":1}})");
+  root.write("/mnt/config/json/system.json",
+             R"({"wdg":{"enable":1,"timeout":)" + std::to_string(kWatchdogTimeout) + R"(},"ability_ex":{"wdg":1}})");
   const std::string records = root.host("/tmp/steps");
   const std::string output = root.host("/tmp/child.out");
   const pid_t pid = fork();

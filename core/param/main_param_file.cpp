@@ -40,6 +40,7 @@ int main_param_init(main_param *p) {
   // backup or the factory default still needs them.
   if (source == camd::param_source::backup_file || source == camd::param_source::default_file)
     main_param_ring_default(&p->capset.camera_capset.shm_stream_param);
+  if (main_param_capset_check(&p->capset)) main_param_save(p);
   return 0;
 }
 

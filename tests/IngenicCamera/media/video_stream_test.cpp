@@ -100,18 +100,25 @@ TEST_F(VideoStream, DefaultSettingsGiveFullHdMainAndSmallSubStream) {
   param = std::make_unique<camera_param>();
   camera_param_init(param.get(), &caps);
   ASSERT_TRUE(run());
-  RingFrame f;
-  ASSERT_TRUE(next(0, &f));
-  EXPECT_EQ(f.info.type, 265);
-  EXPECT_EQ(f.info.width, 1920u);
-  EXPECT_EQ(f.info.height, 1080u);
-  EXPECT_EQ(f.info.pts, 100u);
-  EXPECT_EQ(f.info.is_key, 1);
-  ASSERT_TRUE(next(1, &f));
-  EXPECT_EQ(f.info.width, 640u);
-  EXPECT_EQ(f.info.height, 360u);
-  EXPECT_EQ(f.info.pts, 66u);
-  EXPECT_EQ(f.info.is_key, 1);
+  // Both rings are read from the start: the sub stream's ring would go round
+  // while a loaded machine opens the full-HD encoder of the main stream.
+  RingFrame first[2];
+  bool got[2] = {false, false};
+  const auto deadline = steady_clock::now() + std::chrono::seconds(30);
+  while (!(got[0] && got[1]) && steady_clock::now() < deadline) {
+    for (int n = 0; n < 2; ++n)
+      if (!got[n]) got[n] = next(n, &first[n], milliseconds(5));
+  }
+  ASSERT_TRUE(got[0] && got[1]);
+  EXPECT_EQ(first[0].info.type, 265);
+  EXPECT_EQ(first[0].info.width, 1920u);
+  EXPECT_EQ(first[0].info.height, 1080u);
+  EXPECT_EQ(first[0].info.pts, 100u);
+  EXPECT_EQ(first[0].info.is_key, 1);
+  EXPECT_EQ(first[1].info.width, 640u);
+  EXPECT_EQ(first[1].info.height, 360u);
+  EXPECT_EQ(first[1].info.pts, 66u);
+  EXPECT_EQ(first[1].info.is_key, 1);
 }
 
 TEST_F(VideoStream, KeyFrameOnRequest) {

@@ -157,6 +157,22 @@ TEST_F(VideoStream, TasksCarryTheirNamesAndStopPromptly) {
   EXPECT_LT(steady_clock::now() - t0, milliseconds(1500));
 }
 
+// A main channel that cannot be built (its type never went through the load's
+// bounds) leaves the sub stream running, and the stop still reaches it.
+TEST_F(VideoStream, FailingChannelLeavesTheOtherRunning) {
+  configure();
+  param->venc_info.infos[0].type = 97;
+  EXPECT_FALSE(run());
+  EXPECT_EQ(take(1, 3).size(), 3u);
+  EXPECT_EQ(ingenic_video_stop(), 0);  // the main channel has no encoder to stop
+  // The sub stream's task and encoder stopped too: nothing comes any more.
+  std::this_thread::sleep_for(milliseconds(300));
+  RingFrame f;
+  while (next(1, &f, milliseconds(0))) {
+  }
+  EXPECT_FALSE(next(1, &f, milliseconds(1000)));
+}
+
 TEST_F(VideoStream, StopJoinsWithinASecondWhenNoFrameComes) {
   ASSERT_TRUE(run());
   // Cut the main stream's encoder off its pictures: its task only sees time-outs.

@@ -6,9 +6,9 @@
 
 /* Pin table rows {port, function, pin}, ended by a row with port 0. */
 struct vantrx_gpio_mux {
-  int port;
-  int func;
-  int pin;
+	int port;
+	int func;
+	int pin;
 };
 extern const struct vantrx_gpio_mux gpio_mux_ctrl_setting[];
 

@@ -7,7 +7,8 @@
  * Codes follow the MIPS layout: direction in bits 29-31 (0x20000000 none,
  * 0xC0000000 read and write), argument size in bits 16-28, type letter 'r' in
  * bits 8-15, number in bits 0-7. They are spelled out so that they are the same
- * whatever machine builds this header. */
+ * whatever machine builds this header.
+ */
 #ifndef VANTRX_IOCTL_H
 #define VANTRX_IOCTL_H
 
@@ -27,90 +28,124 @@
 
 #define VANTRX_IOC_DIR_NONE 0x20000000u
 #define VANTRX_IOC_DIR_RW 0xC0000000u
-#define VANTRX_IOC_NONE(nr) (VANTRX_IOC_DIR_NONE | (VANTRX_IOC_MAGIC << 8) | (nr))
-#define VANTRX_IOC_RW(nr, size) (VANTRX_IOC_DIR_RW | ((uint32_t)(size) << 16) | (VANTRX_IOC_MAGIC << 8) | (nr))
+#define VANTRX_IOC_NONE(nr) \
+	(VANTRX_IOC_DIR_NONE | (VANTRX_IOC_MAGIC << 8) | (nr))
+#define VANTRX_IOC_RW(nr, size)                         \
+	(VANTRX_IOC_DIR_RW | ((uint32_t)(size) << 16) | \
+	 (VANTRX_IOC_MAGIC << 8) | (nr))
 /* Argument size and type letter of a code. */
 #define VANTRX_IOC_SIZE(code) (((code) >> 16) & 0x1FFFu)
 #define VANTRX_IOC_TYPE(code) (((code) >> 8) & 0xFFu)
-#define VANTRX_IOC_NR(code) ((code) & 0xFFu)
-#define VANTRX_IOC_HAS_ARG(code) ((((code) >> 29) & 0x7u) != 1u && VANTRX_IOC_SIZE(code) != 0)
+#define VANTRX_IOC_NR(code) ((code)&0xFFu)
+#define VANTRX_IOC_HAS_ARG(code) \
+	((((code) >> 29) & 0x7u) != 1u && VANTRX_IOC_SIZE(code) != 0)
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Register access: bank 0 lower MAC, 1 baseband, 2 RF, 3 PMU (other banks are
- * answered without access). The low byte of len (1 to 4) is the access length. */
-enum vantrx_bank { VANTRX_BANK_LMAC = 0, VANTRX_BANK_BASEBAND = 1, VANTRX_BANK_RF = 2, VANTRX_BANK_PMU = 3 };
+ * answered without access). The low byte of len (1 to 4) is the access length.
+ */
+enum vantrx_bank {
+	VANTRX_BANK_LMAC = 0,
+	VANTRX_BANK_BASEBAND = 1,
+	VANTRX_BANK_RF = 2,
+	VANTRX_BANK_PMU = 3
+};
 
 struct vantrx_reg_access {
-  uint8_t bank;
-  uint8_t addr;
-  uint8_t reserved[2];
-  uint32_t value;      /* to write */
-  uint32_t len;        /* access length in bytes (low byte used) */
-  uint32_t read_value; /* out, get only */
+	uint8_t bank;
+	uint8_t addr;
+	uint8_t reserved[2];
+	uint32_t value; /* to write */
+	uint32_t len; /* access length in bytes (low byte used) */
+	uint32_t read_value; /* out, get only */
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_reg_access) == 16, "vantrx_reg_access is 16 bytes");
-VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_reg_access, value) == 4, "value at 4");
-VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_reg_access, read_value) == 12, "read_value at 12");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_reg_access) == 16,
+		     "vantrx_reg_access is 16 bytes");
+VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_reg_access, value) == 4,
+		     "value at 4");
+VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_reg_access, read_value) ==
+			     12,
+		     "read_value at 12");
 
 struct vantrx_tx_desc {
-  uint32_t timeout_ms;   /* buffer and ACK wait; 0 = no buffer wait, unlimited ACK wait */
-  uint32_t first_len;    /* length of the optional first data part */
-  uint32_t payload_len;
-  uint32_t need_ack;
-  uint32_t air_len;      /* the SPI transfer is air_len + 11 bytes */
-  uint32_t header_addr;  /* user address of the 24-byte packet header */
-  uint32_t first_addr;   /* user address of the first data part (0 = none) */
-  uint32_t payload_addr; /* user address of the payload */
-  uint32_t timed_out;    /* out */
-  uint32_t ack_wait;     /* out: 0 after an ACK wait */
-  uint32_t header_byte;  /* low byte copied into the transmit entry */
-  uint32_t reserved;
-  uint64_t ack_history;  /* out, sends without need_ack: bit 0 newest, 1 = acknowledged */
-  uint64_t done_history; /* out, sends without need_ack: bit 0 newest, 1 = completed */
+	/* buffer and ACK wait; 0 = no buffer wait, unlimited ACK wait */
+	uint32_t timeout_ms;
+	uint32_t first_len; /* length of the optional first data part */
+	uint32_t payload_len;
+	uint32_t need_ack;
+	uint32_t air_len; /* the SPI transfer is air_len + 11 bytes */
+	/* user address of the 24-byte packet header */
+	uint32_t header_addr;
+	/* user address of the first data part (0 = none) */
+	uint32_t first_addr;
+	uint32_t payload_addr; /* user address of the payload */
+	uint32_t timed_out; /* out */
+	uint32_t ack_wait; /* out: 0 after an ACK wait */
+	uint32_t header_byte; /* low byte copied into the transmit entry */
+	uint32_t reserved;
+	/* out, sends without need_ack: bit 0 newest, 1 = acknowledged */
+	uint64_t ack_history;
+	/* out, sends without need_ack: bit 0 newest, 1 = completed */
+	uint64_t done_history;
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_tx_desc) == 64, "vantrx_tx_desc is 64 bytes");
-VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_tx_desc, timed_out) == 32, "timed_out at 32");
-VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_tx_desc, header_byte) == 40, "header_byte at 40");
-VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_tx_desc, ack_history) == 48, "ack_history at 48");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_tx_desc) == 64,
+		     "vantrx_tx_desc is 64 bytes");
+VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_tx_desc, timed_out) == 32,
+		     "timed_out at 32");
+VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_tx_desc, header_byte) ==
+			     40,
+		     "header_byte at 40");
+VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_tx_desc, ack_history) ==
+			     48,
+		     "ack_history at 48");
 
 struct vantrx_rx_desc {
-  uint32_t timeout_ms; /* 0 = wait without limit */
-  uint32_t length;     /* out: bytes copied */
-  uint32_t buf_addr;   /* user address of the receive buffer (1568 bytes) */
-  uint32_t timed_out;  /* out */
-  uint32_t overrun;    /* out: 1 when a packet of this channel was dropped */
+	uint32_t timeout_ms; /* 0 = wait without limit */
+	uint32_t length; /* out: bytes copied */
+	/* user address of the receive buffer (1568 bytes) */
+	uint32_t buf_addr;
+	uint32_t timed_out; /* out */
+	/* out: 1 when a packet of this channel was dropped */
+	uint32_t overrun;
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_rx_desc) == 20, "vantrx_rx_desc is 20 bytes");
-VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_rx_desc, overrun) == 16, "overrun at 16");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_rx_desc) == 20,
+		     "vantrx_rx_desc is 20 bytes");
+VANTRX_STATIC_ASSERT(__builtin_offsetof(struct vantrx_rx_desc, overrun) == 16,
+		     "overrun at 16");
 
 struct vantrx_ack_list {
-  uint32_t count;       /* packets completed since the last read */
-  uint32_t reserved;    /* returned as 0 */
-  uint64_t ack_history; /* bit 0 newest, 1 = acknowledged */
+	uint32_t count; /* packets completed since the last read */
+	uint32_t reserved; /* returned as 0 */
+	uint64_t ack_history; /* bit 0 newest, 1 = acknowledged */
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_ack_list) == 16, "vantrx_ack_list is 16 bytes");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_ack_list) == 16,
+		     "vantrx_ack_list is 16 bytes");
 
 struct vantrx_rx_times {
-  int64_t ms[4]; /* per channel in vantrx_chan order; monotonic ms, 0 before the first */
+	/* per channel in vantrx_chan order; monotonic ms, 0 before the first */
+	int64_t ms[4];
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_rx_times) == 32, "vantrx_rx_times is 32 bytes");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_rx_times) == 32,
+		     "vantrx_rx_times is 32 bytes");
 
 struct vantrx_dma_test {
-  uint32_t mode;      /* 0: send, 1: receive */
-  uint32_t length;
-  uint32_t data_addr; /* user address of the data to send (mode 0) */
+	uint32_t mode; /* 0: send, 1: receive */
+	uint32_t length;
+	uint32_t data_addr; /* user address of the data to send (mode 0) */
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_dma_test) == 12, "vantrx_dma_test is 12 bytes");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_dma_test) == 12,
+		     "vantrx_dma_test is 12 bytes");
 
 struct vantrx_gpio_levels {
-  uint32_t irq_level; /* out */
-  uint32_t passed;    /* returned as passed in */
-  uint32_t rst_level; /* out */
+	uint32_t irq_level; /* out */
+	uint32_t passed; /* returned as passed in */
+	uint32_t rst_level; /* out */
 } __attribute__((packed));
-VANTRX_STATIC_ASSERT(sizeof(struct vantrx_gpio_levels) == 12, "vantrx_gpio_levels is 12 bytes");
+VANTRX_STATIC_ASSERT(sizeof(struct vantrx_gpio_levels) == 12,
+		     "vantrx_gpio_levels is 12 bytes");
 
 #ifdef __cplusplus
 }
@@ -146,7 +181,8 @@ VANTRX_STATIC_ASSERT(sizeof(struct vantrx_gpio_levels) == 12, "vantrx_gpio_level
 #define VANTRX_IOC_RST_RELEASE VANTRX_IOC_NONE(0x68)
 #define VANTRX_IOC_RST_ASSERT VANTRX_IOC_NONE(0x69)
 #define VANTRX_IOC_DMA_TEST VANTRX_IOC_RW(0x6D, sizeof(struct vantrx_dma_test))
-#define VANTRX_IOC_GPIO_READ VANTRX_IOC_RW(0x6E, sizeof(struct vantrx_gpio_levels))
+#define VANTRX_IOC_GPIO_READ \
+	VANTRX_IOC_RW(0x6E, sizeof(struct vantrx_gpio_levels))
 
 VANTRX_STATIC_ASSERT(VANTRX_IOC_REG_GET == 0xC0107201u, "REG_GET");
 VANTRX_STATIC_ASSERT(VANTRX_IOC_RESERVED3 == 0xC0047203u, "RESERVED3");

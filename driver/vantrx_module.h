@@ -1,5 +1,6 @@
 /* Host loading of the vantrx module: its init and exit entry points, for
- * camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit). */
+ * camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit).
+ */
 #ifndef VANTRX_MODULE_H
 #define VANTRX_MODULE_H
 #ifdef __cplusplus

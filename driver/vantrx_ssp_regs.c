@@ -1,72 +1,98 @@
 /* The chip's register frames: lower-MAC registers directly, the baseband, RF
- * and PMU banks through their indirect ports. */
+ * and PMU banks through their indirect ports.
+ */
 #include <linux/delay.h>
 
 #include "vantrx_ssp.h"
 
-static bool len_ok(u32 len) { return len >= 1 && len <= VANTRX_REG_MAX_LEN; }
-
-void vantrx_spi_set_vantrx_register(struct vantrx_dev *data, u8 reg, u32 value, u32 len) {
-  u32 i;
-  if (!len_ok(len)) return;
-  data->scratch[0] = reg;
-  for (i = 0; i < len; i++) data->scratch[1 + i] = (u8)(value >> (8 * i));
-  vantrx_spi_prepare(data);
-  vantrx_spi_cs_low(data);
-  vantrx_spi_read_write(data, data->scratch, NULL, len + 1);
-  vantrx_spi_frame_end(data);
+static bool len_ok(u32 len)
+{
+	return len >= 1 && len <= VANTRX_REG_MAX_LEN;
 }
 
-u32 vantrx_spi_get_vantrx_register(struct vantrx_dev *data, u8 reg, u32 len) {
-  u8 tx[1 + VANTRX_REG_MAX_LEN] = {0};
-  u8 rx[1 + VANTRX_REG_MAX_LEN] = {0};
-  u32 value = 0, i;
-  if (!len_ok(len)) return 0;
-  tx[0] = reg | VANTRX_REG_READ;
-  vantrx_spi_prepare(data);
-  vantrx_spi_cs_low(data);
-  vantrx_spi_read_write(data, tx, rx, len + 1);
-  for (i = 0; i < len; i++) value |= (u32)rx[1 + i] << (8 * i);
-  vantrx_spi_frame_end(data);
-  return value;
+void vantrx_spi_set_vantrx_register(struct vantrx_dev *data, u8 reg, u32 value,
+				    u32 len)
+{
+	u32 i;
+	if (!len_ok(len))
+		return;
+	data->scratch[0] = reg;
+	for (i = 0; i < len; i++)
+		data->scratch[1 + i] = (u8)(value >> (8 * i));
+	vantrx_spi_prepare(data);
+	vantrx_spi_cs_low(data);
+	vantrx_spi_read_write(data, data->scratch, NULL, len + 1);
+	vantrx_spi_frame_end(data);
 }
 
-void vantrx_spi_set_baseband_register(struct vantrx_dev *data, u8 addr, u32 value, u32 len) {
-  if (!len_ok(len)) return;
-  vantrx_spi_set_vantrx_register(data, VANTRX_BB_WADDR, addr, 1);
-  vantrx_spi_set_vantrx_register(data, VANTRX_BB_DATA, value, len);
+u32 vantrx_spi_get_vantrx_register(struct vantrx_dev *data, u8 reg, u32 len)
+{
+	u8 tx[1 + VANTRX_REG_MAX_LEN] = { 0 };
+	u8 rx[1 + VANTRX_REG_MAX_LEN] = { 0 };
+	u32 value = 0, i;
+	if (!len_ok(len))
+		return 0;
+	tx[0] = reg | VANTRX_REG_READ;
+	vantrx_spi_prepare(data);
+	vantrx_spi_cs_low(data);
+	vantrx_spi_read_write(data, tx, rx, len + 1);
+	for (i = 0; i < len; i++)
+		value |= (u32)rx[1 + i] << (8 * i);
+	vantrx_spi_frame_end(data);
+	return value;
 }
 
-u32 vantrx_spi_get_baseband_register(struct vantrx_dev *data, u8 addr, u32 len) {
-  if (!len_ok(len)) return 0;
-  vantrx_spi_set_vantrx_register(data, VANTRX_BB_RADDR, addr, 1);
-  return vantrx_spi_get_vantrx_register(data, VANTRX_BB_DATA, len);
+void vantrx_spi_set_baseband_register(struct vantrx_dev *data, u8 addr,
+				      u32 value, u32 len)
+{
+	if (!len_ok(len))
+		return;
+	vantrx_spi_set_vantrx_register(data, VANTRX_BB_WADDR, addr, 1);
+	vantrx_spi_set_vantrx_register(data, VANTRX_BB_DATA, value, len);
 }
 
-void vantrx_spi_set_rf_register(struct vantrx_dev *data, u8 addr, u32 value, u32 len) {
-  if (!len_ok(len)) return;
-  vantrx_spi_set_vantrx_register(data, VANTRX_RF_WADDR, addr, 1);
-  vantrx_spi_set_vantrx_register(data, VANTRX_RF_DATA, value, len);
-  udelay(VANTRX_RF_SETTLE_US);
+u32 vantrx_spi_get_baseband_register(struct vantrx_dev *data, u8 addr, u32 len)
+{
+	if (!len_ok(len))
+		return 0;
+	vantrx_spi_set_vantrx_register(data, VANTRX_BB_RADDR, addr, 1);
+	return vantrx_spi_get_vantrx_register(data, VANTRX_BB_DATA, len);
 }
 
-u32 vantrx_spi_get_rf_register(struct vantrx_dev *data, u8 addr, u32 len) {
-  if (!len_ok(len)) return 0;
-  vantrx_spi_set_vantrx_register(data, VANTRX_RF_RADDR, addr, 1);
-  udelay(VANTRX_RF_SETTLE_US);
-  return vantrx_spi_get_vantrx_register(data, VANTRX_RF_DATA, len);
+void vantrx_spi_set_rf_register(struct vantrx_dev *data, u8 addr, u32 value,
+				u32 len)
+{
+	if (!len_ok(len))
+		return;
+	vantrx_spi_set_vantrx_register(data, VANTRX_RF_WADDR, addr, 1);
+	vantrx_spi_set_vantrx_register(data, VANTRX_RF_DATA, value, len);
+	udelay(VANTRX_RF_SETTLE_US);
 }
 
-void vantrx_spi_set_pmu_register(struct vantrx_dev *data, u8 addr, u32 value, u32 len) {
-  if (!len_ok(len)) return;
-  vantrx_spi_set_vantrx_register(data, VANTRX_PMU_ADDR, addr, 1);
-  vantrx_spi_set_vantrx_register(data, VANTRX_PMU_DATA, value, len);
-  udelay(VANTRX_PMU_SETTLE_US);
+u32 vantrx_spi_get_rf_register(struct vantrx_dev *data, u8 addr, u32 len)
+{
+	if (!len_ok(len))
+		return 0;
+	vantrx_spi_set_vantrx_register(data, VANTRX_RF_RADDR, addr, 1);
+	udelay(VANTRX_RF_SETTLE_US);
+	return vantrx_spi_get_vantrx_register(data, VANTRX_RF_DATA, len);
 }
 
-u32 vantrx_spi_get_pmu_register(struct vantrx_dev *data, u8 addr, u32 len) {
-  if (!len_ok(len)) return 0;
-  vantrx_spi_set_vantrx_register(data, VANTRX_PMU_ADDR, addr, 1);
-  udelay(VANTRX_PMU_SETTLE_US);
-  return vantrx_spi_get_vantrx_register(data, VANTRX_PMU_DATA, len);
+void vantrx_spi_set_pmu_register(struct vantrx_dev *data, u8 addr, u32 value,
+				 u32 len)
+{
+	if (!len_ok(len))
+		return;
+	vantrx_spi_set_vantrx_register(data, VANTRX_PMU_ADDR, addr, 1);
+	vantrx_spi_set_vantrx_register(data, VANTRX_PMU_DATA, value, len);
+	udelay(VANTRX_PMU_SETTLE_US);
+}
+
+u32 vantrx_spi_get_pmu_register(struct vantrx_dev *data, u8 addr, u32 len)
+{
+	if (!len_ok(len))
+		return 0;
+	vantrx_spi_set_vantrx_register(data, VANTRX_PMU_ADDR, addr, 1);
+	udelay(VANTRX_PMU_SETTLE_US);
+	return vantrx_spi_get_vantrx_register(data, VANTRX_PMU_DATA, len);
 }

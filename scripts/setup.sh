@@ -10,6 +10,7 @@ packages=(
   libx264-dev libx265-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg iproute2 util-linux procps
+  clang-format
 )
 
 missing=()

@@ -346,8 +346,12 @@ TEST_F(LinkTest, HeadLongerThanTheReceiveSlotIsFlushed) {
     bool delivered;
   };
   for (Case c : {Case{1088 - 26, true}, Case{1088 - 25, false}, Case{1500, false}}) {
+    unsigned long long before = depths().received;
     peer_->send_packet(9, kChipId, pattern(c.body, 1));
-    RxResult r = receive(main_, VANTRX_IOC_RX_VIDEO, 200);
+    // Once the driver has read the head, the packet is either on its way to
+    // the queue or flushed.
+    ASSERT_TRUE(eventually([&] { return depths().received > before; })) << c.body;
+    RxResult r = receive(main_, VANTRX_IOC_RX_VIDEO, c.delivered ? 2000 : 1);
     EXPECT_EQ(r.rc == 0, c.delivered) << c.body;
     if (r.rc == 0) {
       EXPECT_EQ(r.body(), pattern(c.body, 1));

@@ -1,6 +1,10 @@
 // DMA engine slave channels. One engine thread moves the bytes of every issued
 // descriptor between memory and the device side of its request line, and runs
-// completion callbacks on its own thread with interrupts off.
+// completion callbacks on its own thread with interrupts off. It sleeps while
+// no transfer can move: until a transfer is issued or a held line is let go
+// (and, while a transfer waits for its device, only as long as the device
+// needs to take or give the next byte).
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -25,8 +29,16 @@ using camd::kernel::internal::trace;
 namespace camd::kernel {
 namespace {
 
+// What a host channel can do.
+constexpr unsigned long kChannelCaps = (1UL << DMA_SLAVE) | (1UL << DMA_PRIVATE);
+// While a transfer waits for its device, the engine looks again after this.
+constexpr auto kDeviceWait = std::chrono::milliseconds(2);
+
+struct Channel;
+
 struct Desc {
   struct dma_async_tx_descriptor tx;
+  Channel *ch;
   enum dma_transfer_direction dir;
   uint8_t *buf;
   size_t len;
@@ -38,21 +50,35 @@ struct Channel {
   int request_type;
   DmaSlave *slave;
   bool taken = false;
+  std::deque<Desc *> prepared;
   std::deque<Desc *> submitted;
   std::deque<Desc *> active;
 };
 
+void drop(Desc *d) {
+  live_add("dma_desc", -1);
+  delete d;
+}
+
 struct Engine {
   std::mutex mu;
-  std::condition_variable cv;
+  std::condition_variable cv;      // work for the engine
+  std::condition_variable idle_cv;  // a callback ended
   std::map<int, std::vector<std::unique_ptr<Channel>>> lines;
+  std::map<int, bool> held;
+  std::deque<Desc *> completing;  // finished, callback not yet run
+  Channel *in_callback = nullptr;
+  std::thread::id thread_id;
+  uint64_t wakeups = 0;
   int next_id = 0;
   dma_cookie_t cookie = 0;
 
   static Engine &get() {
     static Engine *e = [] {
       auto *eng = new Engine;
-      std::thread([eng] { eng->loop(); }).detach();
+      std::thread t([eng] { eng->loop(); });
+      eng->thread_id = t.get_id();
+      t.detach();
       return eng;
     }();
     return *e;
@@ -60,56 +86,70 @@ struct Engine {
 
   static Channel *of(struct dma_chan *c) { return static_cast<Channel *>(c->host_engine); }
 
-  // Moves what can move now; returns finished descriptors. Called with mu held.
-  bool step(std::vector<Desc *> *finished) {
-    bool progress = false;
+  // Moves what can move now; finished descriptors go to `completing`.
+  // Returns whether a transfer is still waiting for its device. mu held.
+  bool step() {
+    bool waiting = false;
     for (auto &[type, chans] : lines) {
+      if (held[type]) continue;
       for (auto &ch : chans) {
-        for (auto it = ch->active.begin(); it != ch->active.end();) {
-          Desc *d = *it;
+        while (!ch->active.empty()) {
+          Desc *d = ch->active.front();
           if (d->dir == DMA_MEM_TO_DEV) {
-            while (d->done < d->len && ch->slave->can_write()) {
-              ch->slave->write(d->buf[d->done++]);
-              progress = true;
-            }
+            while (d->done < d->len && ch->slave->can_write()) ch->slave->write(d->buf[d->done++]);
           } else {
-            while (d->done < d->len && ch->slave->can_read()) {
-              d->buf[d->done++] = ch->slave->read();
-              progress = true;
-            }
+            while (d->done < d->len && ch->slave->can_read()) d->buf[d->done++] = ch->slave->read();
           }
-          if (d->done >= d->len) {
-            finished->push_back(d);
-            it = ch->active.erase(it);
-            progress = true;
-          } else {
+          if (d->done < d->len) {
+            waiting = true;
             break;  // a channel runs its descriptors in order
           }
+          ch->active.pop_front();
+          completing.push_back(d);
         }
       }
     }
-    return progress;
+    return waiting;
+  }
+
+  bool movable() {
+    for (auto &[type, chans] : lines) {
+      if (held[type]) continue;
+      for (auto &ch : chans) {
+        if (!ch->active.empty()) return true;
+      }
+    }
+    return false;
   }
 
   void loop() {
     std::unique_lock lock(mu);
     for (;;) {
-      std::vector<Desc *> finished;
-      bool progress = step(&finished);
-      if (!finished.empty()) {
+      bool waiting = step();
+      if (!completing.empty()) {
+        Desc *d = completing.front();
+        completing.pop_front();
+        in_callback = d->ch;
+        dma_async_tx_callback cb = d->tx.callback;
+        void *param = d->tx.callback_param;
+        drop(d);
         lock.unlock();
-        for (Desc *d : finished) {
-          if (d->tx.callback != nullptr) {
-            host_local_irq_disable();
-            d->tx.callback(d->tx.callback_param);
-            host_local_irq_enable();
-          }
-          delete d;
+        if (cb != nullptr) {
+          host_local_irq_disable();
+          cb(param);
+          host_local_irq_enable();
         }
         lock.lock();
+        in_callback = nullptr;
+        idle_cv.notify_all();
         continue;
       }
-      if (!progress) cv.wait_for(lock, std::chrono::milliseconds(2));
+      if (waiting) {
+        cv.wait_for(lock, kDeviceWait);
+      } else {
+        cv.wait(lock, [&] { return movable(); });
+      }
+      wakeups++;
     }
   }
 };
@@ -118,7 +158,9 @@ dma_cookie_t submit(struct dma_async_tx_descriptor *tx) {
   Engine &e = Engine::get();
   std::lock_guard lock(e.mu);
   tx->cookie = ++e.cookie;
-  Engine::of(tx->chan)->submitted.push_back(reinterpret_cast<Desc *>(tx));
+  auto *d = reinterpret_cast<Desc *>(tx);
+  std::erase(d->ch->prepared, d);
+  d->ch->submitted.push_back(d);
   return tx->cookie;
 }
 
@@ -141,14 +183,35 @@ void add_dma_slave(int request_type, DmaSlave *slave, int channels) {
 
 void remove_dma_slave(int request_type) {
   Engine &e = Engine::get();
-  std::lock_guard lock(e.mu);
+  std::unique_lock lock(e.mu);
   auto it = e.lines.find(request_type);
   if (it == e.lines.end()) return;
   for (auto &ch : it->second) {
-    for (Desc *d : ch->submitted) delete d;
-    for (Desc *d : ch->active) delete d;
+    e.idle_cv.wait(lock, [&] { return e.in_callback != ch.get(); });
+    std::erase_if(e.completing, [&](Desc *d) {
+      if (d->ch != ch.get()) return false;
+      drop(d);
+      return true;
+    });
+    for (auto *q : {&ch->prepared, &ch->submitted, &ch->active}) {
+      for (Desc *d : *q) drop(d);
+    }
   }
   e.lines.erase(it);
+  e.held.erase(request_type);
+}
+
+void dma_hold(int request_type, bool hold) {
+  Engine &e = Engine::get();
+  std::lock_guard lock(e.mu);
+  e.held[request_type] = hold;
+  e.cv.notify_all();
+}
+
+uint64_t dma_engine_wakeups() {
+  Engine &e = Engine::get();
+  std::lock_guard lock(e.mu);
+  return e.wakeups;
 }
 
 }  // namespace camd::kernel
@@ -158,8 +221,10 @@ using camd::kernel::Engine;
 
 extern "C" {
 
-struct dma_chan *__dma_request_channel(const dma_cap_mask_t *, dma_filter_fn fn, void *fn_param) {
+struct dma_chan *__dma_request_channel(const dma_cap_mask_t *mask, dma_filter_fn fn, void *fn_param) {
   if (should_fail("dma_request_channel")) return nullptr;
+  // A channel serves a request only when it has every capability asked for.
+  if (mask == nullptr || (mask->bits[0] & ~camd::kernel::kChannelCaps) != 0) return nullptr;
   Engine &e = Engine::get();
   std::lock_guard lock(e.mu);
   for (auto &[type, chans] : e.lines) {
@@ -167,6 +232,7 @@ struct dma_chan *__dma_request_channel(const dma_cap_mask_t *, dma_filter_fn fn,
       if (ch->taken) continue;
       if (fn != nullptr && !fn(&ch->jz.chan, fn_param)) continue;
       ch->taken = true;
+      ch->jz.chan.client_count = 1;
       live_add("dma_chan", 1);
       trace("dma_request_channel " + std::to_string(ch->jz.chan.chan_id));
       return &ch->jz.chan;
@@ -175,12 +241,14 @@ struct dma_chan *__dma_request_channel(const dma_cap_mask_t *, dma_filter_fn fn,
   return nullptr;
 }
 
+// As in the kernel, releasing a channel gives it back; transfers still on it
+// run on (the driver terminates them first).
 void dma_release_channel(struct dma_chan *chan) {
   if (chan == nullptr) return;
-  dmaengine_terminate_all(chan);
   Engine &e = Engine::get();
   std::lock_guard lock(e.mu);
   Engine::of(chan)->taken = false;
+  chan->client_count = 0;
   live_add("dma_chan", -1);
   trace("dma_release_channel " + std::to_string(chan->chan_id));
 }
@@ -189,14 +257,20 @@ int dmaengine_slave_config(struct dma_chan *, struct dma_slave_config *) { retur
 
 struct dma_async_tx_descriptor *dmaengine_prep_slave_sg(struct dma_chan *chan, struct scatterlist *sgl,
                                                         unsigned int sg_len, enum dma_transfer_direction dir,
-                                                        unsigned long) {
+                                                        unsigned long flags) {
   if (sg_len != 1 || sgl == nullptr) return nullptr;
   auto *d = new Desc{};
   d->tx.chan = chan;
+  d->tx.flags = static_cast<enum dma_ctrl_flags>(flags);
   d->tx.tx_submit = camd::kernel::submit;
+  d->ch = Engine::of(chan);
   d->dir = dir;
   d->buf = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(sgl->dma_address)) + sgl->offset;
   d->len = sgl->length;
+  Engine &e = Engine::get();
+  std::lock_guard lock(e.mu);
+  d->ch->prepared.push_back(d);
+  live_add("dma_desc", 1);
   return &d->tx;
 }
 
@@ -211,14 +285,25 @@ void dma_async_issue_pending(struct dma_chan *chan) {
   e.cv.notify_all();
 }
 
+// Stops every transfer of the channel. A callback of the channel that runs
+// now ends first (the camera's kernel is uniprocessor: a completion that has
+// begun runs to its end before the caller goes on), and none runs afterwards.
 int dmaengine_terminate_all(struct dma_chan *chan) {
   Engine &e = Engine::get();
-  std::lock_guard lock(e.mu);
+  std::unique_lock lock(e.mu);
   auto *ch = Engine::of(chan);
-  for (Desc *d : ch->submitted) delete d;
-  for (Desc *d : ch->active) delete d;
-  ch->submitted.clear();
-  ch->active.clear();
+  if (std::this_thread::get_id() != e.thread_id) {
+    e.idle_cv.wait(lock, [&] { return e.in_callback != ch; });
+  }
+  std::erase_if(e.completing, [&](Desc *d) {
+    if (d->ch != ch) return false;
+    camd::kernel::drop(d);
+    return true;
+  });
+  for (auto *q : {&ch->prepared, &ch->submitted, &ch->active}) {
+    for (Desc *d : *q) camd::kernel::drop(d);
+    q->clear();
+  }
   return 0;
 }
 

@@ -4,6 +4,8 @@
 // through which board and device models (SSI controller, transceiver chip)
 // attach to the kernel's register windows, GPIO lines, interrupts, clocks and
 // DMA request lines. Driver code never includes this header.
+#include <pthread.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,6 +59,16 @@ std::map<std::string, int> live_objects();
 // proc_mkdir/proc_create_data/remove_proc_entry.
 std::vector<std::string> call_trace();
 void call_trace_clear();
+
+// ---- signals ---------------------------------------------------------------
+// A signal to a user thread while it is in a system call of the host kernel
+// (open, ioctl, read, write, release of a device node): signal_pending() is
+// true for it until the call returns, its interruptible sleeps end at once,
+// and a call that ends with -ERESTARTSYS returns -EINTR. A thread outside the
+// kernel handles the signal in user space: false, nothing happens.
+bool send_signal(pthread_t thread);
+// True while the thread sleeps in the kernel (semaphore, wait queue, msleep).
+bool task_sleeping(pthread_t thread);
 
 // ---- register windows ----------------------------------------------------
 class RegisterWindow {
@@ -112,5 +124,12 @@ class DmaSlave {
 // Offers `channels` DMA channels of the request type, served by slave.
 void add_dma_slave(int request_type, DmaSlave *slave, int channels);
 void remove_dma_slave(int request_type);
+// Holds the bytes of the request type's transfers where they are (true) or
+// lets them move again (false): a transfer in flight for as long as a test
+// needs.
+void dma_hold(int request_type, bool hold);
+// Times the DMA engine's thread has woken up so far (it sleeps while no
+// transfer can move).
+uint64_t dma_engine_wakeups();
 
 }  // namespace camd::kernel

@@ -10,6 +10,7 @@
 #include "kernel_internal.h"
 
 extern "C" {
+#include <linux/device.h>
 #include <linux/kernel.h>
 }
 
@@ -152,18 +153,13 @@ bool module_loaded(const std::string &name) {
 
 }  // namespace camd::kernel
 
-extern "C" int printk(const char *fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  if (n < 0) return n;
-  std::string text(buf);
+namespace {
+
+int log_message(std::string text) {
   int level = 4;
-  if (text.size() >= 3 && text[0] == '<' && text[1] >= '0' && text[1] <= '7' && text[2] == '>') {
+  if (text.size() >= 2 && text[0] == '\001' && text[1] >= '0' && text[1] <= '7') {
     level = text[1] - '0';
-    text.erase(0, 3);
+    text.erase(0, 2);
   }
   {
     auto &s = camd::kernel::state();
@@ -176,3 +172,60 @@ extern "C" int printk(const char *fmt, ...) {
   }
   return static_cast<int>(text.size());
 }
+
+std::string format(const char *fmt, va_list ap) {
+  char buf[1024];
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  return n < 0 ? std::string() : std::string(buf);
+}
+
+int dev_vprintk(const char *level, const struct device *dev, const char *fmt, va_list ap) {
+  std::string text = level != nullptr ? level : "";
+  text += std::string(dev_driver_string(dev)) + " " + dev_name(dev) + ": ";
+  text += format(fmt, ap);
+  return log_message(text);
+}
+
+}  // namespace
+
+extern "C" {
+
+int printk(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string text = format(fmt, ap);
+  va_end(ap);
+  return log_message(text);
+}
+
+const char *dev_name(const struct device *dev) {
+  if (dev->init_name != nullptr) return dev->init_name;
+  return dev->host_name != nullptr ? dev->host_name : "";
+}
+
+const char *dev_driver_string(const struct device *dev) {
+  return dev->host_driver != nullptr ? dev->host_driver : "platform";
+}
+
+int dev_printk(const char *level, const struct device *dev, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = dev_vprintk(level, dev, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+#define HOST_DEV_LEVEL(name, level)                               \
+  int name(const struct device *dev, const char *fmt, ...) {      \
+    va_list ap;                                                   \
+    va_start(ap, fmt);                                            \
+    int n = dev_vprintk(level, dev, fmt, ap);                     \
+    va_end(ap);                                                   \
+    return n;                                                     \
+  }
+HOST_DEV_LEVEL(dev_err, KERN_ERR)
+HOST_DEV_LEVEL(dev_warn, KERN_WARNING)
+HOST_DEV_LEVEL(dev_notice, KERN_NOTICE)
+HOST_DEV_LEVEL(_dev_info, KERN_INFO)
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 // Platform devices and drivers, and misc devices exposed through the
 // device-node seam as "/dev/<name>".
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "devnode_host.h"
 #include "host_kernel.h"
 #include "kernel_internal.h"
+#include "task.h"
 
 extern "C" {
 #include <linux/miscdevice.h>
@@ -19,6 +21,8 @@ extern "C" {
 using camd::kernel::internal::live_add;
 using camd::kernel::internal::open_files;
 using camd::kernel::internal::should_fail;
+using camd::kernel::internal::syscall_enter;
+using camd::kernel::internal::syscall_exit;
 using camd::kernel::internal::trace;
 
 namespace {
@@ -28,6 +32,7 @@ struct Bus {
   std::vector<struct platform_device *> devices;
   std::vector<struct platform_driver *> drivers;
   std::set<struct platform_device *> bound;
+  std::map<struct platform_device *, std::string> names;  // "vantrx_spi.0"
   std::mutex files_mu;
   static Bus &get() {
     static Bus *b = new Bus;
@@ -38,10 +43,12 @@ struct Bus {
 void try_probe(struct platform_device *pdev, struct platform_driver *drv) {
   Bus &b = Bus::get();
   if (b.bound.count(pdev) != 0 || std::string(pdev->name) != drv->driver.name) return;
+  pdev->dev.host_driver = drv->driver.name;
   int rc = drv->probe != nullptr ? drv->probe(pdev) : 0;
   if (rc == 0) {
     b.bound.insert(pdev);
   } else {
+    pdev->dev.host_driver = nullptr;
     printk(KERN_WARNING "%s: probe of %s.%d failed with error %d\n", drv->driver.name, pdev->name, pdev->id, rc);
   }
 }
@@ -50,6 +57,7 @@ void unbind(struct platform_device *pdev, struct platform_driver *drv) {
   Bus &b = Bus::get();
   if (b.bound.erase(pdev) == 0) return;
   if (drv->remove != nullptr) drv->remove(pdev);
+  pdev->dev.host_driver = nullptr;
 }
 
 // One open misc-device file seen through the device-node seam.
@@ -72,12 +80,13 @@ class MiscFile : public camd::devnode::File {
 
   int open() {
     if (file_.f_op->open != nullptr) {
-      int rc = file_.f_op->open(&inode_, &file_);
+      syscall_enter();
+      int rc = static_cast<int>(syscall_exit(file_.f_op->open(&inode_, &file_)));
       if (rc != 0) return rc;
     }
     // Learn the wait queues the driver's poll waits on.
     if (file_.f_op->poll != nullptr) {
-      poll_table pt{&MiscFile::queue_proc};
+      poll_table pt{&MiscFile::queue_proc, ~0UL};
       file_.f_op->poll(&file_, &pt);
     }
     return 0;
@@ -92,14 +101,16 @@ class MiscFile : public camd::devnode::File {
     if (arg != nullptr && size != 0 && dir != 1) {
       camd::devnode::add_user_range(reinterpret_cast<uintptr_t>(arg), arg, size);
     }
-    return file_.f_op->unlocked_ioctl(&file_, static_cast<unsigned int>(request),
-                                      reinterpret_cast<unsigned long>(arg));
+    syscall_enter();
+    return syscall_exit(file_.f_op->unlocked_ioctl(&file_, static_cast<unsigned int>(request),
+                                                   reinterpret_cast<unsigned long>(arg)));
   }
 
   ssize_t read(void *buf, size_t n) override {
     if (file_.f_op->read == nullptr) return -EINVAL;
     camd::devnode::add_user_range(reinterpret_cast<uintptr_t>(buf), buf, n);
-    ssize_t rc = file_.f_op->read(&file_, static_cast<char *>(buf), n, &file_.f_pos);
+    syscall_enter();
+    auto rc = static_cast<ssize_t>(syscall_exit(file_.f_op->read(&file_, static_cast<char *>(buf), n, &file_.f_pos)));
     camd::devnode::clear_user_ranges();
     return rc;
   }
@@ -107,7 +118,9 @@ class MiscFile : public camd::devnode::File {
   ssize_t write(const void *buf, size_t n) override {
     if (file_.f_op->write == nullptr) return -EINVAL;
     camd::devnode::add_user_range(reinterpret_cast<uintptr_t>(buf), const_cast<void *>(buf), n);
-    ssize_t rc = file_.f_op->write(&file_, static_cast<const char *>(buf), n, &file_.f_pos);
+    syscall_enter();
+    auto rc =
+        static_cast<ssize_t>(syscall_exit(file_.f_op->write(&file_, static_cast<const char *>(buf), n, &file_.f_pos)));
     camd::devnode::clear_user_ranges();
     return rc;
   }
@@ -146,7 +159,11 @@ class MiscFile : public camd::devnode::File {
       }
       pthread_mutex_unlock(&en->q->lock);
     }
-    int rc = file_.f_op->release != nullptr ? file_.f_op->release(&inode_, &file_) : 0;
+    int rc = 0;
+    if (file_.f_op->release != nullptr) {
+      syscall_enter();
+      rc = static_cast<int>(syscall_exit(file_.f_op->release(&inode_, &file_)));
+    }
     std::lock_guard lock(Bus::get().files_mu);
     open_files()--;
     return rc;
@@ -212,6 +229,8 @@ int platform_device_register(struct platform_device *pdev) {
   Bus &b = Bus::get();
   std::lock_guard lock(b.mu);
   b.devices.push_back(pdev);
+  b.names[pdev] = std::string(pdev->name) + "." + std::to_string(pdev->id);
+  pdev->dev.host_name = b.names[pdev].c_str();
   pdev->host_registered = 1;
   trace(std::string("platform_device_register ") + pdev->name);
   for (auto *drv : b.drivers) try_probe(pdev, drv);
@@ -225,6 +244,8 @@ void platform_device_unregister(struct platform_device *pdev) {
     if (std::string(pdev->name) == drv->driver.name) unbind(pdev, drv);
   }
   std::erase(b.devices, pdev);
+  pdev->dev.host_name = nullptr;
+  b.names.erase(pdev);
   pdev->host_registered = 0;
   trace(std::string("platform_device_unregister ") + pdev->name);
 }

@@ -222,11 +222,15 @@ int seq_printf(struct seq_file *m, const char *fmt, ...) {
   return 0;
 }
 
+int seq_puts(struct seq_file *m, const char *s) { return seq_printf(m, "%s", s); }
+
+int seq_putc(struct seq_file *m, char c) { return seq_printf(m, "%c", c); }
+
 int single_open(struct file *file, int (*show)(struct seq_file *, void *), void *data) {
   auto *m = static_cast<struct seq_file *>(kzalloc(sizeof(struct seq_file), GFP_KERNEL));
   if (m == nullptr) return -ENOMEM;
-  m->show = show;
-  m->private_data = data;
+  m->host_show = show;
+  m->private_ = data;
   file->private_data = m;
   return 0;
 }
@@ -249,7 +253,7 @@ ssize_t seq_read(struct file *file, char __user *ubuf, size_t size, loff_t *ppos
       if (m->buf == nullptr) return -ENOMEM;
       m->size = cap;
       m->count = 0;
-      m->show(m, nullptr);
+      m->host_show(m, nullptr);
       if (m->count < m->size) break;
       kfree(m->buf);
       m->buf = nullptr;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "task.h"
 #include "wall_clock.h"
 
 extern "C" {
@@ -12,9 +13,12 @@ extern "C" {
 #include <linux/irqflags.h>
 #include <linux/jiffies.h>
 #include <linux/ktime.h>
+#include <linux/sched.h>
 #include <linux/semaphore.h>
 #include <linux/wait.h>
 }
+
+using camd::kernel::internal::self_task;
 
 namespace {
 
@@ -71,7 +75,37 @@ void udelay(unsigned long usecs) {
 
 void mdelay(unsigned long msecs) { udelay(msecs * 1000); }
 
-void msleep(unsigned int msecs) { std::this_thread::sleep_for(std::chrono::milliseconds(msecs)); }
+void msleep(unsigned int msecs) {
+  struct task_struct *t = self_task();
+  t->begin_sleep(nullptr, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+  t->end_sleep();
+}
+
+namespace {
+
+// The task's own sleep for msleep_interruptible.
+struct TaskSleep {
+  pthread_mutex_t mu = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cv;
+  TaskSleep() { init_cond(&cv); }
+};
+
+}  // namespace
+
+unsigned long msleep_interruptible(unsigned int msecs) {
+  thread_local TaskSleep ts;
+  struct task_struct *t = self_task();
+  int64_t end = mono_ns() + static_cast<int64_t>(msecs) * 1000000LL;
+  struct timespec deadline = deadline_after_ms(msecs);
+  pthread_mutex_lock(&ts.mu);
+  t->begin_sleep(&ts.mu, &ts.cv);
+  while (!t->pending() && mono_ns() < end) pthread_cond_timedwait(&ts.cv, &ts.mu, &deadline);
+  pthread_mutex_unlock(&ts.mu);
+  t->end_sleep();
+  int64_t left = end - mono_ns();
+  return left > 0 ? static_cast<unsigned long>((left + 999999) / 1000000) : 0;
+}
 
 void sema_init(struct semaphore *sem, int val) {
   pthread_mutex_init(&sem->lock, nullptr);
@@ -80,21 +114,44 @@ void sema_init(struct semaphore *sem, int val) {
 }
 
 void down(struct semaphore *sem) {
+  struct task_struct *t = self_task();
   pthread_mutex_lock(&sem->lock);
-  while (sem->count == 0) pthread_cond_wait(&sem->wait, &sem->lock);
+  if (sem->count == 0) {
+    t->begin_sleep(nullptr, nullptr);
+    while (sem->count == 0) pthread_cond_wait(&sem->wait, &sem->lock);
+    sem->count--;
+    pthread_mutex_unlock(&sem->lock);
+    t->end_sleep();
+    return;
+  }
   sem->count--;
   pthread_mutex_unlock(&sem->lock);
 }
 
 int down_interruptible(struct semaphore *sem) {
-  down(sem);
-  return 0;
+  struct task_struct *t = self_task();
+  pthread_mutex_lock(&sem->lock);
+  if (sem->count > 0) {
+    sem->count--;
+    pthread_mutex_unlock(&sem->lock);
+    return 0;
+  }
+  int rc = 0;
+  t->begin_sleep(&sem->lock, &sem->wait);
+  while (sem->count == 0) {
+    if (t->pending()) {
+      rc = -EINTR;
+      break;
+    }
+    pthread_cond_wait(&sem->wait, &sem->lock);
+  }
+  if (rc == 0) sem->count--;
+  pthread_mutex_unlock(&sem->lock);
+  t->end_sleep();
+  return rc;
 }
 
-int down_killable(struct semaphore *sem) {
-  down(sem);
-  return 0;
-}
+int down_killable(struct semaphore *sem) { return down_interruptible(sem); }
 
 int down_trylock(struct semaphore *sem) {
   pthread_mutex_lock(&sem->lock);
@@ -105,10 +162,16 @@ int down_trylock(struct semaphore *sem) {
 }
 
 int down_timeout(struct semaphore *sem, long jiffies_timeout) {
+  struct task_struct *t = self_task();
   struct timespec end = deadline_after_ms(jiffies_timeout < 0 ? 0 : jiffies_timeout);
   pthread_mutex_lock(&sem->lock);
   int rc = 0;
+  bool slept = false;
   while (sem->count == 0) {
+    if (!slept) {
+      t->begin_sleep(nullptr, nullptr);
+      slept = true;
+    }
     if (pthread_cond_timedwait(&sem->wait, &sem->lock, &end) == ETIMEDOUT && sem->count == 0) {
       rc = -ETIME;
       break;
@@ -116,6 +179,7 @@ int down_timeout(struct semaphore *sem, long jiffies_timeout) {
   }
   if (rc == 0) sem->count--;
   pthread_mutex_unlock(&sem->lock);
+  if (slept) t->end_sleep();
   return rc;
 }
 
@@ -148,10 +212,19 @@ unsigned long host_wait_generation(wait_queue_head_t *q) {
   return g;
 }
 
-void host_wait_sleep(wait_queue_head_t *q, unsigned long seen, long timeout_ms) {
+namespace {
+
+int wait_sleep(wait_queue_head_t *q, unsigned long seen, long timeout_ms, bool interruptible) {
+  struct task_struct *t = self_task();
   struct timespec end = deadline_after_ms(timeout_ms < 0 ? 0 : timeout_ms);
+  int rc = 0;
   pthread_mutex_lock(&q->lock);
+  t->begin_sleep(interruptible ? &q->lock : nullptr, interruptible ? &q->wait : nullptr);
   while (q->generation == seen) {
+    if (interruptible && t->pending()) {
+      rc = 1;
+      break;
+    }
     if (timeout_ms < 0) {
       pthread_cond_wait(&q->wait, &q->lock);
     } else if (pthread_cond_timedwait(&q->wait, &q->lock, &end) == ETIMEDOUT) {
@@ -159,6 +232,18 @@ void host_wait_sleep(wait_queue_head_t *q, unsigned long seen, long timeout_ms) 
     }
   }
   pthread_mutex_unlock(&q->lock);
+  t->end_sleep();
+  return rc;
+}
+
+}  // namespace
+
+void host_wait_sleep(wait_queue_head_t *q, unsigned long seen, long timeout_ms) {
+  wait_sleep(q, seen, timeout_ms, false);
+}
+
+int host_wait_sleep_interruptible(wait_queue_head_t *q, unsigned long seen, long timeout_ms) {
+  return wait_sleep(q, seen, timeout_ms, true);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <linux/irqflags.h>
+#include <linux/kernel.h>
 #include <linux/timer.h>
 #include <linux/workqueue.h>
 }
@@ -23,8 +24,10 @@ struct workqueue_struct {
   std::condition_variable cv;
   struct work_struct *head = nullptr;
   struct work_struct *tail = nullptr;
-  bool running = false;  // an item is being run
-  bool stopping = false;
+  bool running = false;   // an item is being run
+  bool draining = false;  // destroy_workqueue is emptying the queue
+  bool stopping = false;  // drained: the thread ends
+  unsigned runs = 0;      // items run while draining
   std::thread thread;
 
   void loop() {
@@ -32,6 +35,11 @@ struct workqueue_struct {
     for (;;) {
       cv.wait(lock, [&] { return head != nullptr || stopping; });
       if (head == nullptr) return;  // stopping and drained
+      if (draining && (++runs == 10 || (runs % 100 == 0 && runs <= 1000))) {
+        lock.unlock();
+        printk(KERN_WARNING "workqueue %s: drain_workqueue() isn't complete after %u tries\n", name.c_str(), runs);
+        lock.lock();
+      }
       struct work_struct *w = head;
       head = w->host_next;
       if (head == nullptr) tail = nullptr;
@@ -60,8 +68,15 @@ struct workqueue_struct *alloc_workqueue(const char *name, unsigned int, int) {
 }
 
 bool queue_work(struct workqueue_struct *wq, struct work_struct *work) {
-  std::lock_guard lock(wq->mu);
-  if (work->pending != 0 || wq->stopping) return false;
+  std::unique_lock lock(wq->mu);
+  // While the queue drains only its own items may queue work (chained work);
+  // anything else is refused with a warning, as the kernel does.
+  if (wq->draining && std::this_thread::get_id() != wq->thread.get_id()) {
+    lock.unlock();
+    printk(KERN_WARNING "WARNING: workqueue %s: work queued from outside while draining\n", wq->name.c_str());
+    return false;
+  }
+  if (work->pending != 0) return false;
   work->pending = 1;
   work->host_next = nullptr;
   if (wq->tail != nullptr) {
@@ -79,10 +94,15 @@ void flush_workqueue(struct workqueue_struct *wq) {
   wq->cv.wait(lock, [&] { return wq->head == nullptr && !wq->running; });
 }
 
+// Drains the queue: its items run, also those queued again by running items,
+// for as long as they keep queueing (a work item that re-queues itself for
+// ever keeps this call from returning, as in the kernel); then ends the thread.
 void destroy_workqueue(struct workqueue_struct *wq) {
   if (wq == nullptr) return;
   {
-    std::lock_guard lock(wq->mu);
+    std::unique_lock lock(wq->mu);
+    wq->draining = true;
+    wq->cv.wait(lock, [&] { return wq->head == nullptr && !wq->running; });
     wq->stopping = true;
     wq->cv.notify_all();
   }

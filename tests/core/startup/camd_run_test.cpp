@@ -210,7 +210,9 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
   CamdProcess camd(root.host("/tmp/camd.out"));
   ASSERT_GT(camd.pid(), 0);
   int status = 0;
-  ASSERT_TRUE(wait_for([&] { return root.exists("/proc/vantrx/info") || camd.ended(&status); }, 10s))
+  // The driver's nodes appear last, once everything they reach is ready.
+  ASSERT_TRUE(wait_for(
+      [&] { return (root.exists("/proc/vantrx/info") && root.exists("/dev/vantrx_spi")) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
   if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");

@@ -27,6 +27,7 @@ extern "C" {
 #include <linux/miscdevice.h>
 #include <linux/poll.h>
 #include <linux/proc_fs.h>
+#include <linux/sched.h>
 #include <linux/semaphore.h>
 #include <linux/seq_file.h>
 #include <linux/slab.h>
@@ -109,6 +110,49 @@ TEST(KernelWorkqueue, RunsItemsOneAtATimeInOrderAndDrainsOnDestroy) {
   EXPECT_EQ(rec.order, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(rec.threads[0], rec.threads[2]);
   EXPECT_NE(rec.threads[0], std::this_thread::get_id());
+}
+
+// A work item that queues itself again a given number of times.
+struct Requeue {
+  struct work_struct w;
+  struct workqueue_struct *wq;
+  std::atomic<int> left{0};
+  std::atomic<int> runs{0};
+};
+void requeue_work(struct work_struct *w) {
+  auto *r = container_of(w, Requeue, w);
+  r->runs++;
+  if (r->left-- > 0) queue_work(r->wq, &r->w);
+}
+
+TEST(KernelWorkqueue, DrainRunsWorkThatQueuesItselfAndRefusesOutsiders) {
+  Requeue r;
+  r.wq = create_singlethread_workqueue("chain_wq");
+  INIT_WORK(&r.w, requeue_work);
+  r.left = 50;
+  ASSERT_TRUE(queue_work(r.wq, &r.w));
+  destroy_workqueue(r.wq);
+  // Chained work runs to its end before the queue goes: all 51 runs.
+  EXPECT_EQ(r.runs.load(), 51);
+
+  // While a queue drains, work from outside it is refused.
+  Requeue slow;
+  slow.wq = create_singlethread_workqueue("slow_wq");
+  INIT_WORK(&slow.w, [](struct work_struct *w) {
+    auto *s = container_of(w, Requeue, w);
+    while (s->left.load() == 0) msleep(1);
+  });
+  Requeue other;
+  INIT_WORK(&other.w, requeue_work);
+  ASSERT_TRUE(queue_work(slow.wq, &slow.w));
+  std::thread destroyer([&] { destroy_workqueue(slow.wq); });
+  while (log_text().find("slow_wq") == std::string::npos) {
+    queue_work(slow.wq, &other.w);  // refused once the drain has begun
+    msleep(1);
+  }
+  slow.left = 1;
+  destroyer.join();
+  EXPECT_NE(log_text().find("WARNING: workqueue slow_wq: work queued from outside while draining"), std::string::npos);
 }
 
 std::atomic<int> g_timer_hits{0};
@@ -291,6 +335,197 @@ TEST(KernelDma, SlaveChannelsMoveBytesAndCompleteOnTheirOwnThread) {
   dma_release_channel(tx);
   remove_dma_slave(7);
   EXPECT_TRUE(live_objects().empty());
+}
+
+// One slave channel pair of request type 7 with a transfer of 64 bytes
+// submitted on each: the tests below hold the line so the transfer stays in
+// flight.
+struct HeldTransfer {
+  Loopback dev;
+  struct dma_chan *rx = nullptr, *tx = nullptr;
+  uint8_t out[64] = {}, in[64] = {};
+  struct scatterlist sg_rx, sg_tx;
+  DmaDone done;
+
+  HeldTransfer() {
+    add_dma_slave(7, &dev, 2);
+    dma_hold(7, true);
+    dma_cap_mask_t mask;
+    dma_cap_zero(mask);
+    dma_cap_set(DMA_SLAVE, mask);
+    rx = dma_request_channel(mask, pick_type7, nullptr);
+    tx = dma_request_channel(mask, pick_type7, nullptr);
+  }
+  ~HeldTransfer() {
+    dmaengine_terminate_all(rx);
+    dmaengine_terminate_all(tx);
+    dma_release_channel(rx);
+    dma_release_channel(tx);
+    remove_dma_slave(7);
+  }
+  void start() {
+    sg_init_table(&sg_rx, 1);
+    sg_init_table(&sg_tx, 1);
+    sg_dma_address(&sg_rx) = reinterpret_cast<uintptr_t>(in);
+    sg_dma_len(&sg_rx) = sizeof in;
+    sg_dma_address(&sg_tx) = reinterpret_cast<uintptr_t>(out);
+    sg_dma_len(&sg_tx) = sizeof out;
+    auto *drx = dmaengine_prep_slave_sg(rx, &sg_rx, 1, DMA_DEV_TO_MEM, DMA_PREP_INTERRUPT);
+    auto *dtx = dmaengine_prep_slave_sg(tx, &sg_tx, 1, DMA_MEM_TO_DEV, 0);
+    drx->callback = dma_done;
+    drx->callback_param = &done;
+    dmaengine_submit(drx);
+    dmaengine_submit(dtx);
+    dma_async_issue_pending(rx);
+    dma_async_issue_pending(tx);
+  }
+  bool wait_done() {
+    auto t0 = Clock::now();
+    while (done.calls == 0 && ms_since(t0) < 2000) msleep(1);
+    return done.calls == 1;
+  }
+};
+
+TEST(KernelDma, ChannelsServeOnlyMasksTheyHave) {
+  Loopback dev;
+  add_dma_slave(7, &dev, 1);
+  dma_cap_mask_t mask;
+  dma_cap_zero(mask);
+  dma_cap_set(DMA_CYCLIC, mask);
+  EXPECT_EQ(dma_request_channel(mask, pick_type7, nullptr), nullptr);
+  dma_cap_zero(mask);
+  dma_cap_set(DMA_SLAVE, mask);
+  struct dma_chan *c = dma_request_channel(mask, pick_type7, nullptr);
+  EXPECT_NE(c, nullptr);
+  dma_release_channel(c);
+  remove_dma_slave(7);
+}
+
+TEST(KernelDma, ReleasingAChannelLeavesItsTransferRunning) {
+  HeldTransfer t;
+  ASSERT_NE(t.tx, nullptr);
+  t.start();
+  dma_release_channel(t.rx);
+  dma_release_channel(t.tx);
+  EXPECT_EQ(live_objects()["dma_desc"], 2);
+  dma_hold(7, false);
+  EXPECT_TRUE(t.wait_done());
+  EXPECT_EQ(live_objects().count("dma_desc"), 0u);
+  // Taken again for the holder's clean-up.
+  dma_cap_mask_t mask;
+  dma_cap_zero(mask);
+  dma_cap_set(DMA_SLAVE, mask);
+  t.rx = dma_request_channel(mask, pick_type7, nullptr);
+  t.tx = dma_request_channel(mask, pick_type7, nullptr);
+}
+
+TEST(KernelDma, TerminatedTransferNeverCompletes) {
+  HeldTransfer t;
+  ASSERT_NE(t.tx, nullptr);
+  t.start();
+  dmaengine_terminate_all(t.rx);
+  dmaengine_terminate_all(t.tx);
+  EXPECT_EQ(live_objects().count("dma_desc"), 0u);
+  dma_hold(7, false);
+  msleep(20);
+  EXPECT_EQ(t.done.calls.load(), 0);
+  EXPECT_TRUE(t.dev.seen.empty());
+}
+
+// The engine's thread sleeps while nothing can move, however long.
+TEST(KernelDma, IdleEngineDoesNotWakeUp) {
+  {
+    HeldTransfer t;  // makes sure the engine runs
+    dma_hold(7, false);
+    t.start();
+    ASSERT_TRUE(t.wait_done());
+  }
+  uint64_t before = dma_engine_wakeups();
+  msleep(200);
+  EXPECT_EQ(dma_engine_wakeups(), before);
+  // A held transfer does not keep it busy either.
+  HeldTransfer t;
+  t.start();
+  before = dma_engine_wakeups();
+  msleep(100);
+  EXPECT_EQ(dma_engine_wakeups(), before);
+}
+
+// ---- signals ---------------------------------------------------------------
+
+struct SignalDemo {
+  struct semaphore sem;
+  wait_queue_head_t q;
+};
+SignalDemo *g_sig = nullptr;
+
+// ioctl 1: down_interruptible; 2: wait_event_interruptible; 3: down (no
+// signal ends it); 4: 10 ms steps until a signal is pending.
+long signal_ioctl(struct file *, unsigned int cmd, unsigned long) {
+  switch (cmd) {
+    case 1: return down_interruptible(&g_sig->sem) == -EINTR ? -ERESTARTSYS : 0;
+    case 2: return wait_event_interruptible(g_sig->q, false);
+    case 3: down(&g_sig->sem); return 0;
+    case 4:
+      while (!signal_pending(current)) msleep(10);
+      return -ERESTARTSYS;
+    default: return -ENOTTY;
+  }
+}
+
+class KernelSignal : public RootTest {
+ protected:
+  void SetUp() override {
+    g_sig = &sig;
+    sema_init(&sig.sem, 0);
+    init_waitqueue_head(&sig.q);
+    fops.unlocked_ioctl = signal_ioctl;
+    misc = {MISC_DYNAMIC_MINOR, "sigdemo", &fops, nullptr, nullptr, nullptr};
+    ASSERT_EQ(misc_register(&misc), 0);
+    fd = devnode_open("/dev/sigdemo", O_RDWR);
+    ASSERT_GE(fd, 0);
+  }
+  void TearDown() override {
+    devnode_close(fd);
+    misc_deregister(&misc);
+  }
+  // Runs the ioctl on a thread of its own and signals it once it sleeps.
+  int interrupted(unsigned long code) {
+    std::atomic<int> rc{1};
+    std::thread t([&] { rc = devnode_ioctl(fd, code, nullptr) == 0 ? 0 : -errno; });
+    auto t0 = Clock::now();
+    while (!task_sleeping(t.native_handle()) && ms_since(t0) < 5000) msleep(1);
+    EXPECT_TRUE(send_signal(t.native_handle()));
+    t.join();
+    return rc;
+  }
+  SignalDemo sig;
+  struct file_operations fops {};
+  struct miscdevice misc;
+  int fd = -1;
+};
+
+TEST_F(KernelSignal, EndsInterruptibleSleepsAndTurnsRestartIntoEintr) {
+  EXPECT_EQ(interrupted(1), -EINTR);
+  EXPECT_EQ(interrupted(2), -EINTR);
+  EXPECT_EQ(interrupted(4), -EINTR);
+}
+
+TEST_F(KernelSignal, UninterruptibleSleepGoesOnAndOutsideTheKernelNothingHappens) {
+  std::atomic<int> rc{1};
+  std::thread t([&] { rc = devnode_ioctl(fd, 3, nullptr) == 0 ? 0 : -errno; });
+  auto t0 = Clock::now();
+  while (!task_sleeping(t.native_handle()) && ms_since(t0) < 5000) msleep(1);
+  EXPECT_TRUE(send_signal(t.native_handle()));
+  msleep(20);
+  EXPECT_EQ(rc.load(), 1);  // still asleep
+  up(&sig.sem);
+  t.join();
+  EXPECT_EQ(rc.load(), 0);
+  // Not in a system call: the signal is user space's business.
+  EXPECT_FALSE(send_signal(pthread_self()));
+  up(&sig.sem);
+  EXPECT_EQ(devnode_ioctl(fd, 1, nullptr), 0);
 }
 
 // ---- a misc device with a record ioctl, a wait queue and a proc file -------

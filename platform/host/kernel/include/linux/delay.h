@@ -8,6 +8,8 @@ extern "C" {
 void udelay(unsigned long usecs);
 void mdelay(unsigned long msecs);
 void msleep(unsigned int msecs);
+/* Ends early when a signal comes; returns the milliseconds left. */
+unsigned long msleep_interruptible(unsigned int msecs);
 #ifdef __cplusplus
 }
 #endif

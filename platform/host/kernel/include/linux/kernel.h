@@ -3,27 +3,12 @@
 /* Host build of the kernel interfaces used by the vantrx driver: base types,
  * printk, error pointers and helpers. Implemented in user space by
  * platform/host/kernel (see host_kernel.h for the host-only controls). */
-#include <stdbool.h>
-#include <stddef.h>
-#include <stdint.h>
 #include <linux/types.h>
 #include <linux/errno.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-typedef uint8_t u8;
-typedef uint16_t u16;
-typedef uint32_t u32;
-typedef uint64_t u64;
-typedef int8_t s8;
-typedef int16_t s16;
-typedef int32_t s32;
-typedef int64_t s64;
-typedef uint64_t phys_addr_t;
-typedef uint64_t resource_size_t;
-typedef unsigned int gfp_t;
 
 #define __user
 #define __iomem
@@ -34,18 +19,28 @@ typedef unsigned int gfp_t;
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
 
-#define KERN_EMERG "<0>"
-#define KERN_ALERT "<1>"
-#define KERN_CRIT "<2>"
-#define KERN_ERR "<3>"
-#define KERN_WARNING "<4>"
-#define KERN_NOTICE "<5>"
-#define KERN_INFO "<6>"
-#define KERN_DEBUG "<7>"
+#define KERN_SOH "\001"
+#define KERN_EMERG KERN_SOH "0"
+#define KERN_ALERT KERN_SOH "1"
+#define KERN_CRIT KERN_SOH "2"
+#define KERN_ERR KERN_SOH "3"
+#define KERN_WARNING KERN_SOH "4"
+#define KERN_NOTICE KERN_SOH "5"
+#define KERN_INFO KERN_SOH "6"
+#define KERN_DEBUG KERN_SOH "7"
 
 /* Appends one message to the host kernel log (host_kernel.h reads it back).
- * A leading "<n>" sets the level; without it the default level 4 applies. */
+ * A leading KERN_<level> sets the level; without it the default level 4
+ * applies. */
 int printk(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+#ifndef pr_fmt
+#define pr_fmt(fmt) fmt
+#endif
+#define pr_err(fmt, ...) printk(KERN_ERR pr_fmt(fmt), ##__VA_ARGS__)
+#define pr_warn(fmt, ...) printk(KERN_WARNING pr_fmt(fmt), ##__VA_ARGS__)
+#define pr_notice(fmt, ...) printk(KERN_NOTICE pr_fmt(fmt), ##__VA_ARGS__)
+#define pr_info(fmt, ...) printk(KERN_INFO pr_fmt(fmt), ##__VA_ARGS__)
 
 #define ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
 #ifndef __cplusplus

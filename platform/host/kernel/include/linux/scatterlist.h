@@ -2,11 +2,11 @@
 #define HOST_LINUX_SCATTERLIST_H
 #include <linux/kernel.h>
 #include <string.h>
-typedef u64 dma_addr_t;
 struct scatterlist {
-  dma_addr_t dma_address;
-  unsigned int length;
+  unsigned long page_link;
   unsigned int offset;
+  unsigned int length;
+  dma_addr_t dma_address;
 };
 #define sg_dma_address(sg) ((sg)->dma_address)
 #define sg_dma_len(sg) ((sg)->length)

@@ -1,8 +1,8 @@
 #ifndef HOST_LINUX_SEMAPHORE_H
 #define HOST_LINUX_SEMAPHORE_H
-/* Counting semaphores. down_interruptible and down_timeout return -EINTR /
- * -ETIME like the kernel's; the host sends no signals to kernel sleepers, so
- * -EINTR is not seen. */
+/* Counting semaphores. down_interruptible and down_killable return -EINTR
+ * when a signal is pending for the calling task (linux/sched.h), down_timeout
+ * -ETIME when the time is up; down and down_timeout sleep through signals. */
 #include <linux/kernel.h>
 #include <pthread.h>
 #ifdef __cplusplus

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "host_clock.h"
 #include "temp_root.h"
 
 extern char **environ;

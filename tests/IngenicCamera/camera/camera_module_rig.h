@@ -16,6 +16,7 @@
 #include "camera_test_support.h"
 #include "kinfo.h"
 #include "sdk_cmd.h"
+#include "wait_until.h"
 
 namespace camd::test {
 
@@ -45,16 +46,6 @@ inline std::vector<Seen> seen() {
 inline void forget_seen() {
   std::lock_guard lock(g_seen_mu);
   g_seen.clear();
-}
-
-template <typename Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
 }
 
 class CameraModuleRig : public RootTest {

@@ -36,6 +36,7 @@ int main_param_init(main_param *p) {
       .save = [p] { main_param_save(p); },
   };
   camd::param_file_load(store);
+  if (main_param_capset_check(&p->capset)) main_param_save(p);
   return 0;
 }
 

@@ -42,7 +42,10 @@ std::string device_root() {
   return root;
 }
 
-bool on_host() { return !device_root().empty(); }
+bool on_host() {
+  const char *r = std::getenv("CAMD_ROOT");
+  return r != nullptr && *r != '\0';
+}
 
 std::string root_path(std::string_view camera_path) {
   std::string root = device_root();

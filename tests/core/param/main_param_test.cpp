@@ -347,4 +347,51 @@ TEST_F(MainParam, HandlersWorkOnTheProcessRecord) {
   EXPECT_EQ(root.read(kBackup), root.read(kMain));
 }
 
+// A stream of the capability set that its channel could not run with, or
+// whose sizes overflow the arithmetic done with them, takes the stream's
+// built-in values at load; app.json is written again with them.
+TEST_F(MainParam, StreamCapabilitiesOutsideTheirBoundsTakeTheDefaults) {
+  struct Case {
+    const char *name;
+    int stream;
+    const char *members;  // of that stream in the file
+    venc_capset want;     // after the load
+  };
+  const venc_capset main = main_param_venc_default(0), sub = main_param_venc_default(1);
+  auto with = [](venc_capset v, auto change) {
+    change(v);
+    return v;
+  };
+  const Case cases[] = {
+      {"unknown type", 0, R"("venc_type": 97)", main},
+      {"type of no stream", 1, R"("venc_type": 266, "bitrate": 500)",
+       with(sub, [](venc_capset &v) { v.bitrate = 500; })},
+      {"H.264 kept", 1, R"("venc_type": 96)", with(sub, [](venc_capset &v) { v.venc_type = 96; })},
+      {"overflowing width", 1, R"("width": 200000000, "height": 720)", sub},
+      {"negative height", 0, R"("width": 1280, "height": -720)", main},
+      {"odd width", 1, R"("width": 641)", sub},
+      {"size kept", 1, R"("width": 1280, "height": 720)",
+       with(sub, [](venc_capset &v) { v = {v.venc_type, 1280, 720, v.framerate, v.bitrate, v.gop, v.minqp, v.maxqp}; })},
+      {"no frame rate", 0, R"("framerate": 0)", main},
+      {"frame rate beyond any sensor", 1, R"("framerate": 100000)", sub},
+      {"no bit rate", 0, R"("bitrate": -1)", main},
+      {"GOP beyond its field", 1, R"("gop": 70000)", sub},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stream = std::string("{") + c.members + "}";
+    root.write(kMain, std::string(R"({"capset": {"camera_capset": {"venc_capset": [)") +
+                          (c.stream == 0 ? stream + ", {}" : "{}, " + stream) + "]}}}");
+    const main_param p = load();
+    const venc_capset &got = p.capset.camera_capset.venc_capset[c.stream];
+    EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0)
+        << got.venc_type << " " << got.width << "x" << got.height << " " << got.framerate << " " << got.bitrate
+        << " " << got.gop;
+    main_param from_file{};
+    ASSERT_NE(cjson_string2object(main_param_kinfo, root.read(kMain).c_str(), &from_file), nullptr);
+    EXPECT_EQ(std::memcmp(&from_file.capset.camera_capset.venc_capset[c.stream], &c.want, sizeof c.want), 0);
+    expect_saved_whole();
+  }
+}
+
 }  // namespace

@@ -28,6 +28,13 @@ Quadrant colour_at(const IMPFrameInfo &f, int x, int y) {
   return kGreen;
 }
 
+// Figures of a part of a picture.
+struct Figures {
+  double luma = 0;     // mean
+  double texture = 0;  // mean difference of neighbouring luma values
+  double colour = 0;   // mean distance of the chroma from grey
+};
+
 class PictureRig : public MediaRig {
  protected:
   // Frame source 0 at w x h and fps, enabled, keeping pictures for GetFrame.
@@ -50,29 +57,68 @@ class PictureRig : public MediaRig {
     IMP_FrameSource_ReleaseFrame(0, f);
     return q;
   }
+  // Figures of the top-right (green) quadrant of the next picture taken
+  // after the last setting.
+  Figures green_quadrant() {
+    IMPFrameInfo *f = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      if (IMP_FrameSource_GetFrame(0, &f) != 0) return {};
+      if (i < 4) IMP_FrameSource_ReleaseFrame(0, f);
+    }
+    const int w = static_cast<int>(f->width), h = static_cast<int>(f->height);
+    const auto *y = reinterpret_cast<const uint8_t *>(f->virAddr);
+    const uint8_t *c = y + static_cast<size_t>(w) * h;
+    Figures out;
+    int n = 0;
+    for (int row = h / 16; row < h * 3 / 8; ++row) {
+      for (int x = w * 5 / 8; x < w * 15 / 16; ++x) {
+        const uint8_t *p = y + static_cast<size_t>(row) * w + x;
+        out.luma += p[0];
+        out.texture += std::abs(p[1] - p[0]) + std::abs(p[w] - p[0]);
+        const uint8_t *uv = c + static_cast<size_t>(row / 2) * w + (x & ~1);
+        out.colour += std::abs(uv[0] - 128) + std::abs(uv[1] - 128);
+        ++n;
+      }
+    }
+    IMP_FrameSource_ReleaseFrame(0, f);
+    out.luma /= n;
+    out.texture /= n;
+    out.colour /= n;
+    return out;
+  }
 };
 
 struct OrientationCase {
   const char *name;
+  const char *sensor;
+  int width, height;  // the sensor's
   bool vflip, hflip, night;
   std::array<Quadrant, 4> expected;
 };
 
 void PrintTo(const OrientationCase &c, std::ostream *os) { *os << c.name; }
 
+// jxf23 sits upright on the board, sc3335 upside down: without flips it shows
+// the scene turned, and both flips (the camera's setting for it) set it upright.
 const OrientationCase kOrientations[] = {
-    {"upright", false, false, false, {kRed, kGreen, kBlue, kYellow}},
-    {"mirrored", false, true, false, {kGreen, kRed, kYellow, kBlue}},
-    {"flipped", true, false, false, {kBlue, kYellow, kRed, kGreen}},
-    {"turned", true, true, false, {kYellow, kBlue, kGreen, kRed}},
-    {"night", false, false, true, {kGrey, kGrey, kGrey, kGrey}},
+    {"upright", "jxf23", 1920, 1080, false, false, false, {kRed, kGreen, kBlue, kYellow}},
+    {"mirrored", "jxf23", 1920, 1080, false, true, false, {kGreen, kRed, kYellow, kBlue}},
+    {"flipped", "jxf23", 1920, 1080, true, false, false, {kBlue, kYellow, kRed, kGreen}},
+    {"turned", "jxf23", 1920, 1080, true, true, false, {kYellow, kBlue, kGreen, kRed}},
+    {"night", "jxf23", 1920, 1080, false, false, true, {kGrey, kGrey, kGrey, kGrey}},
+    {"mounted_upside_down", "sc3335", 2304, 1296, false, false, false, {kYellow, kBlue, kGreen, kRed}},
+    {"mounted_upside_down_flipped_back", "sc3335", 2304, 1296, true, true, false, {kRed, kGreen, kBlue, kYellow}},
+    {"mounted_upside_down_flipped_only", "sc3335", 2304, 1296, true, false, false, {kGreen, kRed, kYellow, kBlue}},
 };
 
 class OrientationTest : public PictureRig, public ::testing::WithParamInterface<OrientationCase> {};
 
 TEST_P(OrientationTest, IspSettingsShowInThePicture) {
   const OrientationCase &c = GetParam();
-  ASSERT_TRUE(bring_up());
+  root.write("/proc/jz/sinfo/info", std::string("sensor :") + c.sensor + "\n");
+  sensor_w = c.width;
+  sensor_h = c.height;
+  ASSERT_TRUE(bring_up(c.sensor));
   ASSERT_TRUE(raw_channel(320, 180, 20));
   ASSERT_EQ(IMP_ISP_Tuning_SetISPVflip(c.vflip ? IMPISP_TUNING_OPS_MODE_ENABLE : IMPISP_TUNING_OPS_MODE_DISABLE), 0);
   ASSERT_EQ(IMP_ISP_Tuning_SetISPHflip(c.hflip ? IMPISP_TUNING_OPS_MODE_ENABLE : IMPISP_TUNING_OPS_MODE_DISABLE), 0);
@@ -81,6 +127,52 @@ TEST_P(OrientationTest, IspSettingsShowInThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Isp, OrientationTest, ::testing::ValuesIn(kOrientations),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The ISP's picture controls show in the sensor's picture: a recording tells
+// which setting was in force.
+struct ControlCase {
+  const char *name;
+  int (*set)(unsigned char);
+  unsigned char value;
+  double Figures::*figure;
+  bool higher;  // than at the middle setting (128)
+};
+
+void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
+
+const ControlCase kControls[] = {
+    {"brighter", IMP_ISP_Tuning_SetBrightness, 200, &Figures::luma, true},
+    {"darker", IMP_ISP_Tuning_SetBrightness, 40, &Figures::luma, false},
+    {"more_contrast", IMP_ISP_Tuning_SetContrast, 255, &Figures::texture, true},
+    {"less_contrast", IMP_ISP_Tuning_SetContrast, 20, &Figures::texture, false},
+    {"more_colour", IMP_ISP_Tuning_SetSaturation, 200, &Figures::colour, true},
+    {"less_colour", IMP_ISP_Tuning_SetSaturation, 30, &Figures::colour, false},
+    {"sharper", IMP_ISP_Tuning_SetSharpness, 255, &Figures::texture, true},
+    {"softer", IMP_ISP_Tuning_SetSharpness, 0, &Figures::texture, false},
+};
+
+class PictureControlTest : public PictureRig, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(PictureControlTest, SettingShowsInThePicture) {
+  const ControlCase &c = GetParam();
+  root.write("/proc/jz/sinfo/info", "sensor :jxq03\n");  // upright on the board
+  ASSERT_TRUE(bring_up("jxq03"));
+  ASSERT_TRUE(raw_channel(320, 180, 20));
+  const Figures middle = green_quadrant();
+  ASSERT_EQ(c.set(c.value), 0);
+  const Figures changed = green_quadrant();
+  if (c.higher) {
+    EXPECT_GT(changed.*c.figure, middle.*c.figure * 1.2 + 1);
+  } else {
+    EXPECT_LT(changed.*c.figure * 1.2 + 1, middle.*c.figure);
+  }
+  // Back in the middle, the picture is as drawn.
+  ASSERT_EQ(c.set(128), 0);
+  EXPECT_NEAR(green_quadrant().*c.figure, middle.*c.figure, middle.*c.figure * 0.1 + 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isp, PictureControlTest, ::testing::ValuesIn(kControls),
                          [](const auto &info) { return std::string(info.param.name); });
 
 using FrameSourceTest = PictureRig;
@@ -274,6 +366,9 @@ TEST_F(MediaRig, OsdRegionsAreBlendedIntoTheEncodedPicture) {
   ASSERT_EQ(IMP_Encoder_SetDefaultParam(&jpeg, IMP_ENC_PROFILE_JPEG, IMP_ENC_RC_MODE_FIXQP, 320, 180, 20, 1, 0, 0, 10, 0), 0);
   ASSERT_EQ(IMP_Encoder_CreateChn(0, &jpeg), 0);
   ASSERT_EQ(IMP_Encoder_RegisterChn(0, 0), 0);
+  // The sc3335 sits upside down on the board: both flips show it upright.
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPVflip(IMPISP_TUNING_OPS_MODE_ENABLE), 0);
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPHflip(IMPISP_TUNING_OPS_MODE_ENABLE), 0);
   ASSERT_EQ(IMP_OSD_CreateGroup(0), 0);
   // A white 16-bit picture region over the red quadrant, a green filled
   // rectangle over the yellow one.

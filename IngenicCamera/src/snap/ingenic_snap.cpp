@@ -65,22 +65,31 @@ bool write_piece(int fd, const ingenic_pack_piece &piece, uint32_t i, const char
   return false;
 }
 
-// Every pack of non-zero length in order; stops at the first short write.
-void save_stream(int fd, const IMPEncoderStream &stream) {
+// Hands the pieces of every pack of non-zero length, in order, to fn(piece,
+// pack index, piece index, piece count), until fn returns false. false when
+// a pack lies outside the stream buffer (logged) or fn stopped.
+template <typename Fn>
+bool each_piece(const IMPEncoderStream &stream, Fn fn) {
   for (uint32_t i = 0; i < stream.packCount; ++i) {
     if (stream.pack[i].length == 0) continue;
     ingenic_pack_piece pieces[2];
     const int n = ingenic_pack_pieces(stream, i, pieces);
     if (n == 0) {
       LOG_E("pack[%u] lies outside the stream buffer", i);
-      return;
+      return false;
     }
-    if (n == 1) {
-      if (!write_piece(fd, pieces[0], i, "length")) return;
-    } else if (!write_piece(fd, pieces[0], i, "remSize") || !write_piece(fd, pieces[1], i, "(length-remSize)")) {
-      return;
+    for (int k = 0; k < n; ++k) {
+      if (!fn(pieces[k], i, k, n)) return false;
     }
   }
+  return true;
+}
+
+// Stops at the first short write.
+void save_stream(int fd, const IMPEncoderStream &stream) {
+  each_piece(stream, [fd](const ingenic_pack_piece &piece, uint32_t i, int k, int n) {
+    return write_piece(fd, piece, i, n == 1 ? "length" : k == 0 ? "remSize" : "(length-remSize)");
+  });
 }
 
 void write_picture(const char *path) {
@@ -106,20 +115,12 @@ uint64_t picture_size(const IMPEncoderStream &stream) {
 
 int copy_picture(const IMPEncoderStream &stream, uint8_t *out) {
   uint32_t at = 0;
-  for (uint32_t i = 0; i < stream.packCount; ++i) {
-    if (stream.pack[i].length == 0) continue;
-    ingenic_pack_piece pieces[2];
-    const int n = ingenic_pack_pieces(stream, i, pieces);
-    if (n == 0) {
-      LOG_E("pack[%u] lies outside the stream buffer", i);
-      return -1;
-    }
-    for (int k = 0; k < n; ++k) {
-      std::memcpy(out + at, pieces[k].data, pieces[k].len);
-      at += pieces[k].len;
-    }
-  }
-  return static_cast<int>(at);
+  const bool whole = each_piece(stream, [&](const ingenic_pack_piece &piece, uint32_t, int, int) {
+    std::memcpy(out + at, piece.data, piece.len);
+    at += piece.len;
+    return true;
+  });
+  return whole ? static_cast<int>(at) : -1;
 }
 
 }  // namespace

@@ -18,15 +18,7 @@ using camd::test::CameraBus;
 class OsdModule : public CameraBus {
  protected:
   camera_param small(int main_w, int main_h) {
-    camd::test::SmallStreams s;
-    s.type = 96;
-    s.main_w = main_w;
-    s.main_h = main_h;
-    s.main_fps = 2;
-    s.sub_w = 320;
-    s.sub_h = 180;
-    s.sub_fps = 2;
-    return camd::test::small_camera_param(root, s);
+    return camd::test::small_camera_param(root, camd::test::upright_h264(main_w, main_h, 320, 180, 2));
   }
 };
 

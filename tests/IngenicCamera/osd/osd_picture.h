@@ -20,17 +20,7 @@ namespace camd::test {
 class OsdPipeline : public VideoPipeline {
  protected:
   void SetUp() override {
-    SmallStreams s;
-    // Mounted upright: the quadrants are where the test picture draws them.
-    s.sensor = "sc2335";
-    s.type = 96;
-    s.main_w = 640;
-    s.main_h = 360;
-    s.main_fps = 5;
-    s.sub_w = 320;
-    s.sub_h = 180;
-    s.sub_fps = 5;
-    configure(s);
+    configure(upright_h264(640, 360, 320, 180, 5));
     osd_info &o = param->osd_info;
     // The time geometry the camera module gives these widths in mode 0.
     o.osd_mode = 0;

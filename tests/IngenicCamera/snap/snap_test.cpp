@@ -17,17 +17,7 @@ using camd::test::CameraBus;
 class Snapshot : public CameraBus {
  protected:
   camera_param settings() {
-    camd::test::SmallStreams s;
-    // Mounted upright: the quadrants are where the test picture draws them.
-    s.sensor = "sc2335";
-    s.type = 96;
-    s.main_w = 320;
-    s.main_h = 180;
-    s.main_fps = 5;
-    s.sub_w = 320;
-    s.sub_h = 180;
-    s.sub_fps = 5;
-    camera_param p = camd::test::small_camera_param(root, s);
+    camera_param p = camd::test::small_camera_param(root, camd::test::upright_h264(320, 180, 320, 180, 5));
     p.snap_info.width = 640;
     p.snap_info.height = 360;
     return p;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libcjson-dev libprotobuf-c-dev protobuf-c-compiler
-  libsdl1.2-dev libsdl-ttf2.0-dev libfreetype-dev fonts-dejavu-core
+  libsdl1.2-dev libsdl-ttf2.0-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libx264-dev libx265-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg iproute2 util-linux procps

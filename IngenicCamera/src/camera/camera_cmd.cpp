@@ -102,10 +102,9 @@ int osd_param_get(camera_osd_param *out) {
 
 int osd_customer_set(const camera_osd_customer_param *in) {
   if (!camera_handle_valid_chn(in->chn)) return -1;
-  customer_txt *lines = P()->osd_info.customer[in->chn].customer_txt;
-  std::memcpy(lines, in->customer_txt, sizeof in->customer_txt);
-  for (int k = 0; k < CAMERA_CUSTOMER_LINES; k++) lines[k].txt[sizeof lines[k].txt - 1] = 0;
-  ingenic_osd_customer_txt_set(in->chn, lines);
+  // The OSD layer stores the lines (it removes the regions of the old ones
+  // first).
+  ingenic_osd_customer_txt_set(in->chn, in->customer_txt);
   save();
   return 0;
 }

@@ -71,6 +71,7 @@ struct OsdRegion {
   bool used = false;
   IMPOSDRgnAttr attr{};
   std::shared_ptr<const std::vector<uint8_t>> data;  // copy of the picture data
+  uint64_t updates = 0;                                // times data was replaced
 };
 
 struct OsdGroup {

@@ -39,6 +39,8 @@
 //    returns -1 when none came. IMP_Encoder_GetStream never waits: it fails
 //    with -1 when no picture is ready, whatever `block` says.
 //  - seq counts the channel's encoded pictures from 0.
+//  - IMP_Encoder_DestroyGroup unregisters the channels still registered in
+//    the group; they keep existing and must be registered again.
 #include <imp/imp_common.h>
 
 #ifdef __cplusplus

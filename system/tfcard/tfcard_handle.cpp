@@ -26,7 +26,6 @@ void card_event(TfcardState &s, const char *event) {
   if (std::strstr(event, "add") != nullptr && std::strstr(event, "mmcblk0") != nullptr) {
     s.remount_count = 0;
     s.present = 1;
-    s.fs_checked = false;
   } else if (std::strstr(event, "remove") != nullptr && std::strstr(event, "mmcblk0") != nullptr) {
     s.remount_count = 0;
     s.present = 0;

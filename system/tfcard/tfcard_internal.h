@@ -12,7 +12,7 @@ struct TfcardState {
   std::atomic<int> present{0};         // a card device was seen
   std::atomic<int> mounted{0};         // mounted read-write at the mount point
   std::atomic<int> remount_count{0};   // read-only remounts since the last card event or format
-  std::atomic<bool> fs_checked{false}; // the card's file system was looked at since the last event
+  std::atomic<bool> fs_checked{false}; // the card's file system was looked at (once per card)
   camd::StopThread thread;
 };
 
@@ -26,7 +26,8 @@ std::string tfcard_path();
 int Mtdblock_CheckMount(const char *path);
 // Presence and mount now: 0 no card, 1 present, 2 mounted read-write.
 int check_card_mount_realtime();
-// Logs once per card event when the card's partition holds no FAT file system.
+// Logs once per card (until it is removed or formatted) when its partition
+// holds no FAT file system.
 void tfcard_fs_hint();
 
 // Body of the "card_status_loop" thread.

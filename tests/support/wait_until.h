@@ -1,0 +1,19 @@
+#pragma once
+// Waiting in tests for something that another thread or process does.
+#include <chrono>
+#include <thread>
+
+namespace camd::test {
+
+// Waits until pred() holds or limit has passed; returns pred().
+template <typename Pred>
+bool wait_until(Pred pred, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+}  // namespace camd::test

@@ -19,13 +19,8 @@
 #include <memory>
 #include <thread>
 
-#include "air_peer.h"
-#include "chip_board.h"
+#include "air_rig.h"
 #include "devnode.h"
-#include "host_kernel.h"
-#include "radio.h"
-#include "temp_root.h"
-#include "vantrx_module.h"
 #include "vantrx_user.h"
 
 namespace {
@@ -36,43 +31,18 @@ using namespace camd::vantrx_test;
 constexpr uint32_t kChipId = 0x10;
 constexpr uint32_t kPeerId = 0x20;
 
-double cpu_seconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using camd::bench::cpu_seconds;
 
 // The module loaded over the board, with the far end listening.
-struct Rig {
-  camd::test::TempRoot root;
-  std::unique_ptr<camd::radio::Radio> radio;
-  std::unique_ptr<camd::chip::ChipBoard> board;
-  std::unique_ptr<camd::air::AirPeer> peer;
+struct Rig : camd::bench::AirRig {
   int fd = -1;
 
-  Rig(uint32_t slot_us, uint32_t rate_bps) {
-    camd::air::AirConfig c;
-    c.slot_us = slot_us;
-    c.air.rate_bps = rate_bps;
-    radio = std::make_unique<camd::radio::Radio>(c);
-    board = std::make_unique<camd::chip::ChipBoard>(radio.get());
-    camd::air::AirSettings ps;
-    ps.rate_bps = rate_bps;
-    peer = std::make_unique<camd::air::AirPeer>(kPeerId, ps);
-    radio->air().set_peer(peer->port());
-    peer->connect(radio->air().port());
-    camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit);
+  Rig(uint32_t slot_us, uint32_t rate_bps) : AirRig(kPeerId, slot_us, rate_bps) {
     fd = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
     reg_set(fd, 0, 0x21, kChipId, 4);
     reg_set(fd, 0, 0x36, 0x08, 1);  // TX mode
   }
-  ~Rig() {
-    devnode_close(fd);
-    camd::kernel::rmmod("vantrx");
-    peer.reset();
-    board.reset();
-    radio.reset();
-  }
+  ~Rig() override { devnode_close(fd); }
   bool ok() const { return fd >= 0; }
 
   TxResult send(int chan, const std::vector<uint8_t> &body) {
@@ -82,11 +52,6 @@ struct Rig {
     r.dst = kPeerId;
     r.payload = body;
     return transmit(fd, kTxCode[chan], r);
-  }
-  bool heard(int n) {
-    for (int i = 0; i < n; ++i)
-      if (!peer->wait_packet(5s)) return false;
-    return true;
   }
 };
 

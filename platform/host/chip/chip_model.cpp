@@ -42,9 +42,12 @@ uint8_t ChipModel::exchange(uint8_t mosi) {
       case Kind::kRxFifo:
         miso = radio_->rx_fifo_read();
         break;
-      case Kind::kTestRead:
-        miso = pos_ - 1 < test_data_.size() ? test_data_[pos_ - 1] : 0;
+      case Kind::kPortRead: {
+        Port &p = port_locked(reg_);
+        miso = p.rd < p.mem.size() ? p.mem[p.rd] : 0;
+        p.rd++;
         break;
+      }
       default:
         break;
     }
@@ -61,11 +64,13 @@ void ChipModel::begin_command_locked(uint8_t cmd) {
   if (read) {
     if (reg_ == kRxFifoPort) {
       kind_ = Kind::kRxFifo;
-    } else if (reg_ == kTestPort) {
-      kind_ = Kind::kTestRead;
+    } else if (is_port(reg_)) {
+      kind_ = Kind::kPortRead;
     } else {
       kind_ = Kind::kRegRead;
       latched_ = read_value_locked(reg_);
+      if (reg_ == kOpModeReg)
+        for (auto &[r, p] : ports_) p.wr = p.rd = 0;
     }
   } else {
     kind_ = reg_ == kTxFifoPort ? Kind::kTxFifo : reg_ == kTestPort ? Kind::kTestWrite : Kind::kRegWrite;
@@ -83,6 +88,8 @@ uint32_t ChipModel::read_value_locked(uint8_t reg) {
       return bank_map(Bank::kRf)[static_cast<uint8_t>(regs_[kRfReadAddr])];
     case kPmuData:
       if (now - pmu_addr_time_ < pmu_settle_) return 0;
+      if (static_cast<uint8_t>(regs_[kPmuAddr]) == kPmuBoard)
+        return bank_map(Bank::kPmu)[kPmuBoard] | (ac_board_ ? kPmuAcBoardBit : 0u);
       return bank_map(Bank::kPmu)[static_cast<uint8_t>(regs_[kPmuAddr])];
     default:
       return regs_[reg & 0x7F];
@@ -99,6 +106,7 @@ void ChipModel::finish_frame_locked() {
         uint32_t value = 0;
         for (unsigned i = 0; i < len; ++i) value |= static_cast<uint32_t>(body[i]) << (8 * i);
         store_locked(reg_, value, len);
+        if (is_port(reg_)) port_write_locked(reg_, body);
       }
       break;
     case Kind::kTxFifo:
@@ -109,6 +117,7 @@ void ChipModel::finish_frame_locked() {
       break;
     case Kind::kTestWrite:
       test_data_ = body;
+      port_write_locked(reg_, body);
       break;
     default:
       break;
@@ -135,6 +144,7 @@ void ChipModel::store_locked(uint8_t reg, uint32_t value, unsigned len) {
     case kRfData: {
       uint8_t addr = static_cast<uint8_t>(regs_[kRfWriteAddr]);
       bank_map(Bank::kRf)[addr] = value;
+      if (addr == kRfVcoCal && value == 4) vco_calibrate_locked();
       radio_->bank_written(Bank::kRf, addr, value);
       break;
     }
@@ -164,6 +174,7 @@ void ChipModel::set_reset(bool held) {
     for (auto &r : regs_) r = 0;
     for (auto &b : banks_) b.clear();
     test_data_.clear();
+    ports_.clear();
     cur_ = SpiFrame{};
     kind_ = Kind::kNone;
     pos_ = 0;
@@ -245,6 +256,62 @@ std::vector<SpiFrame> ChipModel::frames() const {
 void ChipModel::clear_frames() {
   std::lock_guard lock(mu_);
   log_.clear();
+}
+
+bool ChipModel::is_port(uint8_t reg) {
+  return reg == kFreqTablePort || reg == kInqrChmapPort || reg == kChannelMapPort;
+}
+
+ChipModel::Port &ChipModel::port_locked(uint8_t reg) { return ports_[reg]; }
+
+void ChipModel::port_write_locked(uint8_t reg, const std::vector<uint8_t> &bytes) {
+  Port &p = port_locked(reg);
+  for (uint8_t b : bytes) {
+    if (p.wr >= kPortLimit) break;
+    if (p.wr >= p.mem.size()) p.mem.resize(p.wr + 1, 0);
+    p.mem[p.wr++] = b;
+  }
+}
+
+void ChipModel::vco_calibrate_locked() {
+  vco_calibrations_++;
+  uint32_t result = kVcoSuccess;
+  if (vco_fail_count_ > 0) {
+    vco_fail_count_--;
+    result = vco_fail_result_;
+  }
+  auto &rf = bank_map(Bank::kRf);
+  rf[kRfVcoCal] = result << 4;
+  if (result == kVcoSuccess && vco_tables_set_)
+    for (uint8_t i = 0; i < 4; ++i) rf[static_cast<uint8_t>(7 + i)] = vco_tables_[i];
+}
+
+std::vector<uint8_t> ChipModel::port(uint8_t reg) const {
+  std::lock_guard lock(mu_);
+  auto it = ports_.find(reg);
+  return it == ports_.end() ? std::vector<uint8_t>{} : it->second.mem;
+}
+
+void ChipModel::set_vco_failures(uint16_t result, int count) {
+  std::lock_guard lock(mu_);
+  vco_fail_result_ = result;
+  vco_fail_count_ = count;
+}
+
+void ChipModel::set_vco_tables(const std::array<uint32_t, 4> &tables) {
+  std::lock_guard lock(mu_);
+  vco_tables_ = tables;
+  vco_tables_set_ = true;
+}
+
+void ChipModel::set_ac_board(bool on) {
+  std::lock_guard lock(mu_);
+  ac_board_ = on;
+}
+
+int ChipModel::vco_calibrations() const {
+  std::lock_guard lock(mu_);
+  return vco_calibrations_;
 }
 
 std::map<uint8_t, uint32_t> &ChipModel::bank_map(Bank bank) { return banks_[static_cast<int>(bank) & 3]; }

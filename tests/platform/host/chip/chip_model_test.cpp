@@ -189,3 +189,83 @@ TEST_F(ChipModelTest, RadioDrivesTheInterruptLine) {
 
 }  // namespace
 }  // namespace camd::chip
+
+namespace camd::chip {
+namespace {
+
+class ChipStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { chip.set_settle_times({}, {}); }
+  // Bank access through the ports, as the driver frames it.
+  void rf_write(uint8_t addr, uint32_t v) {
+    frame(chip, {kRfWriteAddr, addr});
+    frame(chip, {kRfData, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+  }
+  uint32_t rf_read(uint8_t addr) {
+    frame(chip, {kRfReadAddr, addr});
+    Bytes b = frame(chip, {kRfData | 0x80, 0, 0, 0, 0});
+    return uint32_t(b[1]) | uint32_t(b[2]) << 8 | uint32_t(b[3]) << 16 | uint32_t(b[4]) << 24;
+  }
+  uint8_t pmu_read(uint8_t addr) {
+    frame(chip, {kPmuAddr, addr});
+    return frame(chip, {kPmuData | 0x80, 0})[1];
+  }
+  ChipModel chip;
+};
+
+TEST_F(ChipStartupTest, VcoCalibrationResultAndTables) {
+  rf_write(9, 0x33445);
+  rf_write(31, 4);
+  EXPECT_EQ(rf_read(31) >> 4, kVcoSuccess);
+  EXPECT_EQ(rf_read(9), 0x33445u);  // no tables given: RF 7-10 keep what was written
+
+  chip.set_vco_tables({1, 2, 0x5A3C7, 4});
+  chip.set_vco_failures(0, 2);
+  for (int i = 0; i < 2; ++i) {
+    rf_write(31, 4);
+    EXPECT_EQ(rf_read(31) >> 4, 0u) << i;
+    EXPECT_EQ(rf_read(9), 0x33445u) << i;  // a failed calibration loads nothing
+  }
+  rf_write(31, 4);
+  EXPECT_EQ(rf_read(31) >> 4, kVcoSuccess);
+  EXPECT_EQ(rf_read(9), 0x5A3C7u);
+  // The calibration steps 7 and 8 are plain writes.
+  rf_write(31, 7);
+  EXPECT_EQ(rf_read(31), 7u);
+  EXPECT_EQ(chip.vco_calibrations(), 4);
+}
+
+TEST_F(ChipStartupTest, AcBoardBitOfPmu18) {
+  frame(chip, {kPmuAddr, kPmuBoard});
+  frame(chip, {kPmuData, 0x04});
+  EXPECT_EQ(pmu_read(kPmuBoard), 0x14);
+  chip.set_ac_board(false);
+  EXPECT_EQ(pmu_read(kPmuBoard), 0x04);
+  EXPECT_EQ(chip.bank(Bank::kPmu, kPmuBoard), 0x04u);
+}
+
+TEST_F(ChipStartupTest, TablePortsKeepWhatIsWrittenAndRewindOnOpModeRead) {
+  frame(chip, {kOpModeReg | 0x80, 0});
+  frame(chip, {kFreqTablePort, 36, 39, 45, 48});
+  frame(chip, {kFreqTablePort, 52, 55, 58, 62});
+  frame(chip, {kChannelMapPort, 0xFF, 0xFF, 0xFF, 0xFF});
+  frame(chip, {kChannelMapPort, 1, 2, 3, 4});
+  frame(chip, {kChannelMapPort, 0x34, 0x12});
+  frame(chip, {kOpModeReg | 0x80, 0});
+  EXPECT_EQ(frame(chip, {kFreqTablePort | 0x80, 0, 0, 0, 0}), (Bytes{0, 36, 39, 45, 48}));
+  EXPECT_EQ(frame(chip, {kFreqTablePort | 0x80, 0, 0, 0, 0}), (Bytes{0, 52, 55, 58, 62}));
+  EXPECT_EQ(frame(chip, {kFreqTablePort | 0x80, 0, 0, 0, 0}), (Bytes{0, 0, 0, 0, 0}));  // past the end
+  EXPECT_EQ(frame(chip, {kChannelMapPort | 0x80, 0, 0, 0, 0}), (Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  // Rewritten from the start after the next rewind; each map has its own memory.
+  frame(chip, {kOpModeReg | 0x80, 0});
+  frame(chip, {kFreqTablePort, 9, 9, 9, 9});
+  EXPECT_EQ(chip.port(kFreqTablePort), (Bytes{9, 9, 9, 9, 52, 55, 58, 62}));
+  EXPECT_EQ(chip.port(kChannelMapPort), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 0x34, 0x12}));
+  EXPECT_TRUE(chip.port(kInqrChmapPort).empty());
+  chip.set_reset(true);
+  chip.set_reset(false);
+  EXPECT_TRUE(chip.port(kFreqTablePort).empty());
+}
+
+}  // namespace
+}  // namespace camd::chip

@@ -88,6 +88,12 @@ class IrcutTest : public RootTest {
   }
   void alarm(int type = ALARM_EVENT_MOTION) { alarm(type, static_cast<uint32_t>(wall_seconds())); }
   std::string log() const { return root.read("/tmp/system.log"); }
+  // Starts the service in a dark room and waits for the night switch.
+  void start_at_night() {
+    board_.set_light(40);
+    ASSERT_EQ(ircut_handle_start(), 0);
+    ASSERT_TRUE(wait_filter(true));
+  }
 
   SystemIrcutParam param_ = defaults();
   FakeBoard board_;
@@ -250,9 +256,7 @@ TEST_F(IrcutTest, ColourNightAlarmLightHasAnOnTimeAndACoolingTime) {
   param_.color_mode = 0;
   param_.alarm_light_on_time = 2;
   param_.alarm_cooling_time = 3;
-  board_.set_light(40);
-  ASSERT_EQ(ircut_handle_start(), 0);
-  ASSERT_TRUE(wait_filter(true));
+  ASSERT_NO_FATAL_FAILURE(start_at_night());
 
   alarm();
   ASSERT_TRUE(wait_until([&] { return state().alarm_light == 1 && last(E_SDK_GPIO_LIGHT_FRONT) == 1; }, kPassWait));
@@ -281,9 +285,7 @@ TEST_F(IrcutTest, ColourNightAlarmLightHasAnOnTimeAndACoolingTime) {
 TEST_F(IrcutTest, AlarmsOfOtherTypesOrBeforeTheClockWasSetAreIgnored) {
   param_.color_mode = 0;
   param_.alarm_mode = ALARM_EVENT_MOTION | ALARM_EVENT_PERSON;
-  board_.set_light(40);
-  ASSERT_EQ(ircut_handle_start(), 0);
-  ASSERT_TRUE(wait_filter(true));
+  ASSERT_NO_FATAL_FAILURE(start_at_night());
   const uint32_t now = static_cast<uint32_t>(wall_seconds());
   struct Case {
     int type;
@@ -301,9 +303,7 @@ TEST_F(IrcutTest, AlarmLightAutoCloseEndsItOnDaylight) {
   param_.color_mode = 0;
   param_.alarm_auto_close = 1;
   param_.alarm_light_on_time = 60;
-  board_.set_light(40);
-  ASSERT_EQ(ircut_handle_start(), 0);
-  ASSERT_TRUE(wait_filter(true));
+  ASSERT_NO_FATAL_FAILURE(start_at_night());
   alarm();
   ASSERT_TRUE(wait_until([&] { return state().alarm_light == 1; }, kPassWait));
   board_.set_light(500);

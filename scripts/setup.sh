@@ -12,6 +12,8 @@ packages=(
   ffmpeg iproute2 util-linux procps
   chrony dosfstools mtools
   clang-format
+  g++-mipsel-linux-gnu qemu-user
+  dnsmasq-base busybox
 )
 
 missing=()

@@ -24,6 +24,8 @@
 
 namespace camd::vantrx_test {
 
+using namespace camd::vantrx_user;
+
 inline constexpr uint32_t kChipId = 0x0C0A0001;
 inline constexpr uint32_t kPeerId = 0x0B0B0002;
 inline constexpr uint8_t kRegRfCh = 0x04;

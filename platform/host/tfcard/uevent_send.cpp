@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device_root.h"
-#include "uevent.h"
+#include "uevent_host.h"
 
 int main(int argc, char **argv) {
   if (argc < 2 || !camd::on_host()) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "device_root.h"
-#include "uevent.h"
+#include "uevent_host.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // One SNTP exchange against a scripted server: the clock is set from a good
 // reply only; replies that do not answer the request, come from elsewhere or
 // too late, and jumps too far ahead are refused.
+#include <sched.h>
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -159,6 +161,24 @@ TEST_F(NtpSyncTest, TwoHundredDaysAheadOfTheLastSettingIsRefused) {
 TEST_F(NtpSyncTest, EmptyServerNameIsReported) {
   EXPECT_EQ(ntp_sync_once("", 123), -1);
   EXPECT_THAT(log(), HasSubstr("]ntp server name is empty"));
+  EXPECT_EQ(ntp_handle_sync_times(), 0);
+}
+
+// A name that no resolver knows is looked up in a network namespace of the
+// test's own (its loopback only, down), so the query reaches no server.
+TEST_F(NtpSyncTest, UnresolvableServerNameIsReported) {
+  bool isolated = false;
+  int rc = 0;
+  std::thread lookup([&] {
+    if (unshare(CLONE_NEWNET) != 0) return;
+    isolated = true;
+    rc = ntp_sync_once("no-such-time-server.invalid", 123);
+  });
+  lookup.join();
+  if (!isolated) GTEST_SKIP() << "no network namespace can be made here";
+  EXPECT_EQ(rc, -1);
+  EXPECT_THAT(log(), HasSubstr("]CEasySocket::Connect error [getaddrinfo error]"));
+  EXPECT_THAT(log(), HasSubstr("]ntp server no-such-time-server.invalid cannot be resolved: "));
   EXPECT_EQ(ntp_handle_sync_times(), 0);
 }
 

@@ -91,7 +91,7 @@ TEST_F(SystemServicesE2E, CameraTakesTheTimeOfTheServerAtStart) {
 }
 
 // The light level written to the board's sensor switches the camera to night
-// (IR LEDs on, the filter's coil released after its pulse) and back to day.
+// (IR LEDs on, the filter's coil at rest after its pulse) and back to day.
 TEST_F(SystemServicesE2E, LightLevelSwitchesToNightAndBack) {
   // Board lines: the IR LEDs (active low) and the two coil ends of the filter.
   const std::string ir_led = "/sys/class/gpio/gpio51/value";
@@ -105,8 +105,9 @@ TEST_F(SystemServicesE2E, LightLevelSwitchesToNightAndBack) {
 
   root.write("/var/lib/hostadc/level", "40");
   ASSERT_TRUE(wait_until([&] { return console_has("]state:2, handle->color_night_mode:"); }, 30s)) << console();
-  EXPECT_TRUE(wait_until([&] { return line(ir_led) == "0" && line(coil_b) == "0"; }, 5s)) << line(ir_led);
-  EXPECT_EQ(line(coil_a), "0");
+  // The lines are read while camd may be writing them: waited for together.
+  EXPECT_TRUE(wait_until([&] { return line(ir_led) == "0" && line(coil_a) == "0" && line(coil_b) == "0"; }, 10s))
+      << line(ir_led) << line(coil_a) << line(coil_b);
 
   root.write("/var/lib/hostadc/level", "250");
   const std::string day_again = "]state:1, handle->color_night_mode:";
@@ -117,8 +118,8 @@ TEST_F(SystemServicesE2E, LightLevelSwitchesToNightAndBack) {
       },
       30s))
       << console();
-  EXPECT_TRUE(wait_until([&] { return line(ir_led) == "1" && line(coil_a) == "0"; }, 5s)) << line(ir_led);
-  EXPECT_EQ(line(coil_b), "0");
+  EXPECT_TRUE(wait_until([&] { return line(ir_led) == "1" && line(coil_a) == "0" && line(coil_b) == "0"; }, 10s))
+      << line(ir_led) << line(coil_a) << line(coil_b);
   stop(camd);
 }
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "camd_process.h"
@@ -39,15 +39,16 @@ class SystemServicesE2E : public camd::test::RootTest {
     if (at == std::string::npos) return -1;
     const size_t line = text.rfind('\n', at);
     const std::string head = text.substr(line == std::string::npos ? 0 : line + 1, at);
-    std::smatch m;
-    if (!std::regex_search(head, m, std::regex(R"((\d{4})/(\d{2})/(\d{2}) (\d{2}):(\d{2}):(\d{2}))"))) return -1;
+    // The line starts with its colour code, then "YYYY/MM/DD HH:MM:SS".
+    size_t stamp = 0;
+    while (stamp + 5 < head.size() && !(head[stamp] >= '0' && head[stamp] <= '9' && head[stamp + 4] == '/')) ++stamp;
     struct tm tm {};
-    tm.tm_year = std::stoi(m[1]) - 1900;
-    tm.tm_mon = std::stoi(m[2]) - 1;
-    tm.tm_mday = std::stoi(m[3]);
-    tm.tm_hour = std::stoi(m[4]);
-    tm.tm_min = std::stoi(m[5]);
-    tm.tm_sec = std::stoi(m[6]);
+    if (std::sscanf(head.c_str() + stamp, "%4d/%2d/%2d %2d:%2d:%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec) != 6) {
+      return -1;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
     return timegm(&tm) - zone;
   }
   void stop(CamdProcess &camd) {

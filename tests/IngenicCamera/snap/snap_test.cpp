@@ -23,9 +23,11 @@ class Snapshot : public CameraBus {
     return p;
   }
   int snap_to(const char *path) {
-    camera_snap_file f{};
-    std::snprintf(f.path, sizeof f.path, "%s", path);
-    return SDK_Cmd_Impl(SDK_CMD_CAMERA_SNAP_TO_FILE, &f);
+    // The record is a word and the path after it, as long as the path.
+    alignas(camera_snap_file) char record[sizeof(int32_t) + 256]{};
+    auto *f = reinterpret_cast<camera_snap_file *>(record);
+    std::snprintf(f->path, sizeof record - sizeof(int32_t), "%s", path);
+    return SDK_Cmd_Impl(SDK_CMD_CAMERA_SNAP_TO_FILE, f);
   }
   bool green(const camd::test::RgbPicture &pic, int x, int y) {
     const uint8_t *p = pic.at(x, y);

@@ -23,6 +23,13 @@ using prog_args = std::vector<std::string>;
 // When output is not NULL it receives everything the program printed.
 int prog_run(const prog_args &argv, std::string *output = nullptr);
 
+// Starts the program in the background, as a shell line ending in '&' would,
+// and returns once it is started (it is not waited for; its output goes where
+// camd's goes). 0, or -1 when argv is empty or no shell starts. Each
+// argument still reaches the program unchanged: a shell only places the
+// program in the background and never reads the arguments as shell text.
+int prog_start(const prog_args &argv);
+
 // As exec_cmd_ex: out ends holding the first word of the last output piece
 // that holds a word; returns strlen(out), or -1 for bad arguments or when the
 // program cannot be started. The exit status is not looked at.

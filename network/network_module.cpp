@@ -307,7 +307,9 @@ int network_module_param_get(int type, void *out) {
     }
     case NETWORK_MODULE_GET_WIFI_SIGNAL: {
       int dbm = 0;
-      return copy_out(network_param_get(20, &dbm, nullptr), static_cast<int32_t>(dbm), out);
+      // The reading first: the copy must see the value it wrote.
+      const int ret = network_param_get(20, &dbm, nullptr);
+      return copy_out(ret, static_cast<int32_t>(dbm), out);
     }
     case NETWORK_MODULE_GET_PING:
       return network_ping_rate_get(static_cast<network_ping_stat *>(out));

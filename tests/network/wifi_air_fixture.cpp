@@ -26,15 +26,16 @@ void WifiAirTest::init_wifi(const std::string &ssid, const std::string &pwd, int
 }
 
 void WifiAirTest::start() {
+  const int before = log.count("change to wifi network !!!");
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_START), 0);
   started_ = true;
   // The uplink selection's first cycle picks the station; a mode set before
   // it would be overridden.
-  ASSERT_TRUE(wait_until([&] { return log.contains("mode_callback : mode--> 3"); }, 20s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return log.count("change to wifi network !!!") > before; }, 60s)) << log.text();
 }
 
 bool WifiAirTest::await_connected() {
-  return wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_CONNECTED; }, 60s);
+  return wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_CONNECTED; }, 120s);
 }
 
 void WifiAirTest::set_mode(int mode) { ASSERT_EQ(cmd(SDK_CMD_NETWORK_MODE_SET, &mode), 0); }

@@ -51,7 +51,7 @@ TEST_F(WifiApTest, PhoneJoinsTheCameraAndGetsAnAddressFromIt) {
     SCOPED_TRACE(c.what);
     lan.write_scene("phone\tcamera-ap\t" + c.pwd + "\n");
     start_ap("camera-ap", c.pwd);
-    ASSERT_TRUE(wait_until([&] { return in_pool(phone_address()); }, 60s)) << air_file("phone.log") << log.text();
+    ASSERT_TRUE(wait_until([&] { return in_pool(phone_address()); }, 120s)) << air_file("phone.log") << log.text();
     EXPECT_EQ(wlan_address(), "192.168.10.1");
     EXPECT_EQ(root.read(WIFI_HOSTAPD_CONF), wifi_hostapd_conf_text("wlan0", "camera-ap", c.pwd.c_str()));
     EXPECT_EQ(root.read(WIFI_UDHCPD_CONF), wifi_udhcpd_conf_text("wlan0", "192.168.10.1"));

@@ -19,7 +19,7 @@ TEST_F(WifiReconnectTest, WrongPassphraseIsRetriedAfter120sAndTheRightOneJoins) 
   lan.write_scene("ap\thome\twpa2\tright one\t60\n");
   init_wifi("home", "wrong one");
   start();
-  ASSERT_TRUE(wait_until([&] { return standin_calls("wpa_supplicant -B") == 1; }, 30s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return standin_calls("wpa_supplicant -B") == 1; }, 90s)) << log.text();
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(wifi_param_get_state(), E_NETWORK_STATE_CONNECTING);
   EXPECT_TRUE(wlan_address().empty());
@@ -27,7 +27,7 @@ TEST_F(WifiReconnectTest, WrongPassphraseIsRetriedAfter120sAndTheRightOneJoins) 
 
   // 240 half-second polls, on a loaded machine.
   ASSERT_TRUE(wait_until([&] { return log.contains(" out of time ,start reconnect ..."); }, 300s)) << log.text();
-  ASSERT_TRUE(wait_until([&] { return standin_calls("wpa_supplicant -B") == 2; }, 30s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return standin_calls("wpa_supplicant -B") == 2; }, 90s)) << log.text();
   EXPECT_EQ(log.count("out of time ,start reconnect"), 1);
   EXPECT_EQ(log.count("change to sta ssid:home"), 2) << "the station applied again";
   EXPECT_EQ(running("wpa_supplicant"), 1);

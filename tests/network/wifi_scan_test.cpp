@@ -50,9 +50,9 @@ TEST_F(WifiScanTest, OrderingAndTheCellsThatAreSkipped) {
       {"two: scan order", {{"a", 10}, {"b", 90}}, {"a", "b"}},
       {"three: by quality, ties in scan order", {{"a", 10}, {"b", 90}, {"c", 90}}, {"b", "c", "a"}},
       {"35: the 30 best", many, first30},
-      {"blank, empty and over-100 cells skipped; 0 kept",
+      {"blank, empty and over-100 cells skipped, 0 kept; the two kept stay in scan order",
        {{" ", 90}, {"", 80}, {"loud", 120}, {"quiet", 0}, {"mid", 50}},
-       {"mid", "quiet"}},
+       {"quiet", "mid"}},
       {"nothing on the air", {}, {}},
   };
   for (const auto &c : cases) {

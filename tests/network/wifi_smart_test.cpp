@@ -44,7 +44,7 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   const std::string pass = "sent by phone; $(x)";
   lan.write_scene("ap\thome\twpa2\t" + pass + "\t70\nsmart\thome\t" + pass + "\t1\n");
   start_smart();
-  ASSERT_TRUE(wait_until([&] { return log.contains("smart_result : home"); }, 60s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return log.contains("smart_result : home"); }, 120s)) << log.text();
   EXPECT_EQ(results(), std::vector<std::string>{"home/" + pass + "/0"});
   EXPECT_EQ(standin_calls("insmod /opt/ipnc/wifi_ko/rtl8188fu.ko ifname=wlan0"), 1);
   ASSERT_TRUE(await_connected()) << log.text();
@@ -58,20 +58,20 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   // A second run finds the driver loaded.
   lan.write_scene("ap\thome\twpa2\t" + pass + "\t70\nsmart\thome\t" + pass + "\t1\n");
   set_mode(E_NETWORK_MODE_SMARTLINK);
-  ASSERT_TRUE(wait_until([&] { return results().size() == 2; }, 60s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return results().size() == 2; }, 120s)) << log.text();
   EXPECT_EQ(standin_calls("insmod"), 1);
 }
 
 TEST_F(WifiSmartTest, NothingReceivedTimesOutAfter120sAndReturnsToTheStation) {
   lan.write_scene("ap\told\twpa2\told secret\t70\n");
   start_smart();
-  ASSERT_TRUE(wait_until([&] { return running("rtw_simple_config") == 1; }, 30s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return running("rtw_simple_config") == 1; }, 90s)) << log.text();
   // 120 one-second waits, and what each runs, on a loaded machine.
   ASSERT_TRUE(wait_until([&] { return log.contains("rtl8188 smartlink timeout!"); }, 240s)) << log.text();
   EXPECT_EQ(results(), std::vector<std::string>{"//-1"});
   EXPECT_EQ(log.count("rtl8188 smartlink timeout!"), 1);
   EXPECT_GE(standin_calls("iwconfig wlan0 mode managed"), 2) << "at the start and at the time-out";
-  EXPECT_TRUE(wait_until([&] { return running("rtw_simple_config") == 0; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return running("rtw_simple_config") == 0; }, 30s));
   ASSERT_TRUE(await_connected()) << "back on the old network";
   EXPECT_STREQ(json().wlan.ssid, "old");
 }

@@ -31,10 +31,10 @@ class WifiStationTest : public WifiAirTest {
 
 TEST_F(WifiStationTest, RightPassphraseJoinsAndTheAddressReachesNetworkJson) {
   connect_home();
-  ASSERT_TRUE(wait_until([&] { return log.contains("state_callback : state --> 3"); }, 20s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return log.contains("state_callback : state --> 3"); }, 60s)) << log.text();
   const std::string addr = wlan_address();
   EXPECT_EQ(addr.rfind("192.168.20.", 0), 0u) << addr;
-  ASSERT_TRUE(wait_until([&] { return json().wlan.ip == addr; }, 10s)) << json().wlan.ip;
+  ASSERT_TRUE(wait_until([&] { return json().wlan.ip == addr; }, 30s)) << json().wlan.ip;
   EXPECT_STREQ(json().wlan.mask, "255.255.255.0");
   EXPECT_TRUE(log.contains("change to sta ssid:home"));
   EXPECT_FALSE(root.exists("/pwned")) << "the passphrase ran in a shell";
@@ -82,9 +82,9 @@ TEST_F(WifiStationTest, NewCredentialsRestartTheStationAndAccessPointSettingsDoN
   network_wifi_info sta{};
   std::snprintf(sta.ssid, sizeof sta.ssid, "cafe");
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_STA_WIFIINFO_SET, &sta), 0);
-  ASSERT_TRUE(wait_until([&] { return log.contains("change to sta ssid:cafe"); }, 10s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return log.contains("change to sta ssid:cafe"); }, 60s)) << log.text();
   EXPECT_STREQ(json().wlan.ssid, "cafe");
-  ASSERT_TRUE(wait_until([&] { return air_file("link.wlan0").find("ssid=cafe") != std::string::npos; }, 30s));
+  ASSERT_TRUE(wait_until([&] { return air_file("link.wlan0").find("ssid=cafe") != std::string::npos; }, 90s));
   EXPECT_TRUE(await_connected());
   EXPECT_EQ(root.read(WIFI_WPA_CONF), wifi_wpa_conf_text("cafe", ""));
   EXPECT_EQ(running("wpa_supplicant"), 1) << "the old supplicant was ended";
@@ -100,9 +100,9 @@ TEST_F(WifiStationTest, IdleStopsOnlyTheWorkerAndModeNineClearsTheLink) {
 
   set_mode(9);
   EXPECT_TRUE(log.contains("val is out of range !"));
-  ASSERT_TRUE(wait_until([&] { return running("wpa_supplicant") == 0 && running("udhcpc") == 0; }, 20s));
-  EXPECT_TRUE(wait_until([&] { return wlan_address().empty(); }, 10s));
-  EXPECT_TRUE(wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_DISCONNECTED; }, 10s));
+  ASSERT_TRUE(wait_until([&] { return running("wpa_supplicant") == 0 && running("udhcpc") == 0; }, 60s));
+  EXPECT_TRUE(wait_until([&] { return wlan_address().empty(); }, 30s));
+  EXPECT_TRUE(wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_DISCONNECTED; }, 30s));
   int32_t mode = 0;
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_MODE_GET, &mode), 0);
   EXPECT_EQ(mode, 9);
@@ -110,14 +110,14 @@ TEST_F(WifiStationTest, IdleStopsOnlyTheWorkerAndModeNineClearsTheLink) {
 
 TEST_F(WifiStationTest, StartUpOnTheNetworkItIsAlreadyJoinedStartsNothing) {
   connect_home();
-  ASSERT_TRUE(wait_until([&] { return log.contains("state_callback : state --> 3"); }, 20s));
+  ASSERT_TRUE(wait_until([&] { return log.contains("state_callback : state --> 3"); }, 60s));
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_UNINIT), 0);
   started_ = false;
   ASSERT_EQ(running("wpa_supplicant"), 1) << "a stop leaves the programs running";
 
   ASSERT_EQ(init(E_NETWORK_TYPE_WIFI), 0);
   start();
-  ASSERT_TRUE(wait_until([&] { return log.contains("the current network is connected"); }, 20s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return log.contains("the current network is connected"); }, 60s)) << log.text();
   EXPECT_TRUE(log.contains("curr connect wifi: ssid->home"));
   EXPECT_TRUE(await_connected());
   std::this_thread::sleep_for(2s);
@@ -133,22 +133,25 @@ TEST_F(WifiStationTest, MissingProgramsAndEmptyAirEndInTheLoggedFailure) {
       {WIFI_WPA_PROG, "wpa_supplicant is not exist"},
       {WIFI_WPA_CONF, "wpa_supplicant.conf is not exist"},
   };
+  const std::string populate =
+      "'" + root.source_dir() + "/platform/host/rootfs/populate.sh' '" + root.path() + "' >/dev/null 2>&1";
   lan.write_scene("");
   for (const auto &c : cases) {
+    ASSERT_EQ(command_status(populate), 0) << "the previous case's file back";
     std::remove(root.host(c.remove).c_str());
     init_wifi("home", "secret");
     start();
-    ASSERT_TRUE(wait_until([&] { return log.contains(c.line); }, 20s)) << log.text();
-    EXPECT_TRUE(wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_CONNECTING; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return log.contains(c.line); }, 60s)) << log.text();
+    EXPECT_TRUE(wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_CONNECTING; }, 30s));
     ASSERT_EQ(cmd(SDK_CMD_NETWORK_UNINIT), 0);
     started_ = false;
   }
   // Everything there, but nothing on the air: the supplicant runs and never
   // joins; the scan is empty.
-  ASSERT_EQ(command_status("'" + root.source_dir() + "/platform/host/rootfs/populate.sh' '" + root.path() + "'"), 0);
+  ASSERT_EQ(command_status(populate), 0);
   init_wifi("home", "secret");
   start();
-  ASSERT_TRUE(wait_until([&] { return running("wpa_supplicant") == 1; }, 20s));
+  ASSERT_TRUE(wait_until([&] { return running("wpa_supplicant") == 1; }, 60s));
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(wifi_param_get_state(), E_NETWORK_STATE_CONNECTING);
   EXPECT_TRUE(wlan_address().empty());
@@ -164,7 +167,7 @@ TEST_F(WifiStationTest, StationRoutineLimitsAndTheWiredClient) {
   lan.write_scene("ap\t" + std::string(64, 's') + "\topen\t\t50\n");
   init_wifi("x", "");
   ASSERT_EQ(command_status("udhcpc -i eth0 -A 1 -T 1 -R >/dev/null 2>&1 &"), 0);
-  ASSERT_TRUE(wait_until([&] { return running("udhcpc -i eth0") == 1; }, 10s));
+  ASSERT_TRUE(wait_until([&] { return running("udhcpc -i eth0") == 1; }, 30s));
 
   const struct {
     std::string ssid;

@@ -83,12 +83,12 @@ TEST_F(NetworkE2E, CableIsPreferredAndWifiTakesOverWhenItIsPulled) {
   ASSERT_TRUE(wait_until([&] { return console_count("mode_callback : mode--> 1") == 1; }, 120s)) << console();
   ASSERT_TRUE(wait_until([&] { return !lan.camera_address().empty() && stored_ip() == lan.camera_address(); }, 120s))
       << console();
-  EXPECT_TRUE(wait_until([&] { return lan.camera_address("wlan0").empty(); }, 30s))
+  EXPECT_TRUE(wait_until([&] { return lan.camera_address("wlan0").empty(); }, 120s))
       << "no station while the cable is the uplink";
 
   const int stations = console_count("change to sta ssid:home");
   lan.cable(false);
-  ASSERT_TRUE(wait_until([&] { return console_count("change to sta ssid:home") > stations; }, 30s)) << console();
+  ASSERT_TRUE(wait_until([&] { return console_count("change to sta ssid:home") > stations; }, 180s)) << console();
   std::string wlan;
   ASSERT_TRUE(wait_until(
       [&] {

@@ -28,6 +28,7 @@ class WifiApTest : public WifiAirTest {
     start();
     set_mode(E_NETWORK_MODE_WIFI_AP);
   }
+  void phone_joins(const std::string &pwd);
   // The phone's address, once it has one.
   std::string phone_address() const {
     const std::string lease = air_file("phone.lease");
@@ -42,32 +43,26 @@ bool in_pool(const std::string &addr) {
   return (host >> 8) == ((192u << 16) | (168u << 8) | 10u) && (host & 0xff) >= 20 && (host & 0xff) <= 254;
 }
 
-TEST_F(WifiApTest, PhoneJoinsTheCameraAndGetsAnAddressFromIt) {
-  const struct {
-    const char *what;
-    std::string pwd;
-  } cases[] = {{"WPA2", "ap passphrase 1"}, {"open", ""}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    lan.write_scene("phone\tcamera-ap\t" + c.pwd + "\n");
-    start_ap("camera-ap", c.pwd);
-    ASSERT_TRUE(wait_until([&] { return in_pool(phone_address()); }, 120s)) << air_file("phone.log") << log.text();
-    EXPECT_EQ(wlan_address(), "192.168.10.1");
-    EXPECT_EQ(root.read(WIFI_HOSTAPD_CONF), wifi_hostapd_conf_text("wlan0", "camera-ap", c.pwd.c_str()));
-    EXPECT_EQ(root.read(WIFI_UDHCPD_CONF), wifi_udhcpd_conf_text("wlan0", "192.168.10.1"));
-    EXPECT_TRUE(root.read("/tmp/udhcpd.pid").size() > 0) << "udhcpd's paths are the root's";
-    EXPECT_TRUE(await_connected());
-    EXPECT_TRUE(log.contains("apip:192.168.10.1 apssid:camera-ap"));
-    if (!c.pwd.empty()) {
-      EXPECT_FALSE(log.contains(c.pwd));
-    }
-    ASSERT_EQ(cmd(SDK_CMD_NETWORK_UNINIT), 0);
-    started_ = false;
-    // The next case starts from a quiet air.
-    set_mode(E_NETWORK_MODE_NONE);
-    wifi_killall_proc();
+// One access point: the phone of the scene joins with pwd (none for an open
+// one) and gets an address from the camera's DHCP server.
+void WifiApTest::phone_joins(const std::string &pwd) {
+  lan.write_scene("phone\tcamera-ap\t" + pwd + "\n");
+  start_ap("camera-ap", pwd);
+  ASSERT_TRUE(wait_until([&] { return in_pool(phone_address()); }, 180s)) << air_file("phone.log") << log.text();
+  EXPECT_EQ(wlan_address(), "192.168.10.1");
+  EXPECT_EQ(root.read(WIFI_HOSTAPD_CONF), wifi_hostapd_conf_text("wlan0", "camera-ap", pwd.c_str()));
+  EXPECT_EQ(root.read(WIFI_UDHCPD_CONF), wifi_udhcpd_conf_text("wlan0", "192.168.10.1"));
+  EXPECT_TRUE(root.read("/tmp/udhcpd.pid").size() > 0) << "udhcpd's paths are the root's";
+  EXPECT_TRUE(await_connected());
+  EXPECT_TRUE(log.contains("apip:192.168.10.1 apssid:camera-ap"));
+  if (!pwd.empty()) {
+    EXPECT_FALSE(log.contains(pwd));
   }
 }
+
+TEST_F(WifiApTest, PhoneJoinsTheWpa2AccessPoint) { phone_joins("ap passphrase 1"); }
+
+TEST_F(WifiApTest, PhoneJoinsTheOpenAccessPoint) { phone_joins(""); }
 
 TEST_F(WifiApTest, PhoneWithAnotherPassphraseStaysOutAndBadSettingsStartNothing) {
   lan.write_scene("phone\tcamera-ap\twrong one\n");

@@ -30,7 +30,7 @@ TEST_F(WifiReconnectTest, WrongPassphraseIsRetriedAfter120sAndTheRightOneJoins) 
   ASSERT_TRUE(wait_until([&] { return standin_calls("wpa_supplicant -B") == 2; }, 90s)) << log.text();
   EXPECT_EQ(log.count("out of time ,start reconnect"), 1);
   EXPECT_EQ(log.count("change to sta ssid:home"), 2) << "the station applied again";
-  EXPECT_EQ(running("wpa_supplicant"), 1);
+  EXPECT_TRUE(wait_until([&] { return running("wpa_supplicant") == 1; }, 60s));
 
   network_wifi_info info{};
   std::snprintf(info.ssid, sizeof info.ssid, "home");

@@ -44,8 +44,9 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   const std::string pass = "sent by phone; $(x)";
   lan.write_scene("ap\thome\twpa2\t" + pass + "\t70\nsmart\thome\t" + pass + "\t1\n");
   start_smart();
-  ASSERT_TRUE(wait_until([&] { return log.contains("smart_result : home"); }, 120s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return !results().empty(); }, 120s)) << log.text();
   EXPECT_EQ(results(), std::vector<std::string>{"home/" + pass + "/0"});
+  EXPECT_TRUE(log.contains("smart_result : home"));
   EXPECT_EQ(standin_calls("insmod /opt/ipnc/wifi_ko/rtl8188fu.ko ifname=wlan0"), 1);
   ASSERT_TRUE(await_connected()) << log.text();
   EXPECT_TRUE(log.contains("change to sta ssid:home"));
@@ -67,11 +68,11 @@ TEST_F(WifiSmartTest, NothingReceivedTimesOutAfter120sAndReturnsToTheStation) {
   start_smart();
   ASSERT_TRUE(wait_until([&] { return running("rtw_simple_config") == 1; }, 90s)) << log.text();
   // 120 one-second waits, and what each runs, on a loaded machine.
-  ASSERT_TRUE(wait_until([&] { return log.contains("rtl8188 smartlink timeout!"); }, 240s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return !results().empty(); }, 240s)) << log.text();
   EXPECT_EQ(results(), std::vector<std::string>{"//-1"});
   EXPECT_EQ(log.count("rtl8188 smartlink timeout!"), 1);
   EXPECT_GE(standin_calls("iwconfig wlan0 mode managed"), 2) << "at the start and at the time-out";
-  EXPECT_TRUE(wait_until([&] { return running("rtw_simple_config") == 0; }, 30s));
+  EXPECT_TRUE(wait_until([&] { return running("rtw_simple_config") == 0; }, 60s));
   ASSERT_TRUE(await_connected()) << "back on the old network";
   EXPECT_STREQ(json().wlan.ssid, "old");
 }

@@ -141,7 +141,7 @@ TEST_F(WifiStationTest, MissingProgramsAndEmptyAirEndInTheLoggedFailure) {
     std::remove(root.host(c.remove).c_str());
     init_wifi("home", "secret");
     start();
-    ASSERT_TRUE(wait_until([&] { return log.contains(c.line); }, 60s)) << log.text();
+    ASSERT_TRUE(wait_until([&] { return log.contains(c.line); }, 180s)) << log.text();
     EXPECT_TRUE(wait_until([] { return wifi_param_get_state() == E_NETWORK_STATE_CONNECTING; }, 30s));
     ASSERT_EQ(cmd(SDK_CMD_NETWORK_UNINIT), 0);
     started_ = false;

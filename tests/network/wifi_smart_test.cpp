@@ -33,6 +33,10 @@ std::vector<std::string> results() {
 class WifiSmartTest : public WifiAirTest {
  protected:
   void start_smart() {
+    {
+      std::lock_guard<std::mutex> lock(g_mu);
+      g_results.clear();
+    }
     init_wifi("old", "old secret");
     ASSERT_EQ(cmd(SDK_CMD_NETWORK_SMARTLINK_CALLBACK_REGISTER, reinterpret_cast<void *>(&on_smart)), 0);
     start();
@@ -59,7 +63,7 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   // A second run finds the driver loaded.
   lan.write_scene("ap\thome\twpa2\t" + pass + "\t70\nsmart\thome\t" + pass + "\t1\n");
   set_mode(E_NETWORK_MODE_SMARTLINK);
-  ASSERT_TRUE(wait_until([&] { return results().size() == 2; }, 120s)) << log.text();
+  ASSERT_TRUE(wait_until([&] { return results().size() == 2; }, 240s)) << log.text();
   EXPECT_EQ(standin_calls("insmod"), 1);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The camd program of the build, started for a test in a network namespace:
-// its standard output and error go to a file; it is killed when the object
-// goes, unless the test reaped it.
+// its standard output and error go to a terminal, as on the camera's console,
+// so that every line is written out as it is printed, and a thread copies
+// them into a file; it is killed when the object goes, unless the test reaped
+// it.
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace camd::test {
@@ -24,12 +28,19 @@ class CamdProcess {
   pid_t pid() const { return pid_; }
   // The program's own image runs (the launcher has exec'ed it).
   bool running_camd() const;
-  // Reaps the process when it has ended; its wait status in *status.
+  // Reaps the process when it has ended; its wait status in *status. All it
+  // printed is in the file then.
   bool ended(int *status);
 
  private:
+  void copy_console(int log);
+  void finish_copy();
+
   pid_t pid_ = -1;
   bool reaped_ = false;
+  int terminal_ = -1;
+  std::atomic<bool> done_{false};
+  std::thread copier_;
 };
 
 }  // namespace camd::test

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -73,10 +74,13 @@ class AirPeer {
   size_t heard_count() const;
   // True once the chip acknowledged the packet `seq` sent by this peer.
   bool wait_acked(uint32_t seq, std::chrono::milliseconds timeout);
+  // The fate of the packet `seq` that asked for an ACK: true acknowledged,
+  // false not (refused, damaged, lost on the air), nullopt not known yet.
+  std::optional<bool> wait_answer(uint32_t seq, std::chrono::milliseconds timeout);
   uint64_t acks_sent() const;
 
  private:
-  void on_datagram(std::span<const uint8_t> d);
+  bool on_datagram(std::span<const uint8_t> d);
 
   uint32_t id_;
   AirLink link_;
@@ -89,7 +93,7 @@ class AirPeer {
   int drop_ = 0;
   uint64_t acks_sent_ = 0;
   std::deque<Heard> heard_;
-  std::vector<uint32_t> acked_;
+  std::map<uint32_t, bool> answers_;  // seq -> acknowledged
 };
 
 }  // namespace camd::air

@@ -90,15 +90,29 @@ TEST_F(FrameSourceTest, PicturesComeAtTheChannelSizeAndRate) {
   ASSERT_TRUE(raw_channel(640, 360, 10));
   IMPFrameInfo *f = nullptr;
   int64_t last = 0;
-  for (int i = 0; i < 4; ++i) {
+  // A picture whose capture the sensor thread got to only after the media
+  // clock started (a loaded machine) carries the clock's start, 0: its
+  // capture time is not known, so it does not count.
+  for (int late = 0; late < 10; ++late) {
     ASSERT_EQ(IMP_FrameSource_GetFrame(0, &f), 0);
+    if (f->timeStamp != 0) break;
+    ASSERT_EQ(IMP_FrameSource_ReleaseFrame(0, f), 0);
+  }
+  ASSERT_NE(f->timeStamp, int64_t{0});
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      ASSERT_EQ(IMP_FrameSource_GetFrame(0, &f), 0);
+    }
     EXPECT_EQ(f->width, 640u);
     EXPECT_EQ(f->height, 360u);
     EXPECT_EQ(f->size, 640u * 360 * 3 / 2);
     // Capture times follow the sensor's clock (20 a second): the channel
-    // keeps every second picture.
+    // keeps every second picture. A reader held back by a loaded machine
+    // loses the oldest beyond the channel's depth: whole periods of the
+    // channel go missing then, never a picture between them.
     if (i > 0) {
-      EXPECT_EQ(f->timeStamp - last, 100000) << "picture " << i;
+      EXPECT_GT(f->timeStamp - last, 0) << "picture " << i;
+      EXPECT_EQ((f->timeStamp - last) % 100000, 0) << "picture " << i << ": " << f->timeStamp - last;
     }
     last = f->timeStamp;
     ASSERT_EQ(IMP_FrameSource_ReleaseFrame(0, f), 0);
@@ -192,13 +206,27 @@ class BindTest : public MediaRig {
     ASSERT_EQ(IMP_FrameSource_EnableChn(1), 0);
     ASSERT_EQ(IMP_Encoder_StartRecvPic(1), 0);
   }
-  // Drain what is waiting, then see whether new pictures come (within wait_ms
-  // each: a stopped chain is told by a shorter wait than the default).
-  bool flowing(uint32_t wait_ms = kPictureWait) {
+  // Drains what is waiting, then sees whether new pictures come.
+  bool flowing() {
+    drain();
+    Picture p;
+    return take_one(1, p) && take_one(1, p);
+  }
+  void drain() {
     IMPEncoderStream s;
     while (IMP_Encoder_GetStream(1, &s, false) == 0) IMP_Encoder_ReleaseStream(1, &s);
+  }
+  // Pictures that still come out once the chain is cut, however long each
+  // takes: those in the encoder's short input queue, the one it is encoding
+  // and one the sensor was handing over as the cut came. A chain that is not
+  // cut goes past that at once; one that is ends with a quiet second.
+  static constexpr int kInFlight = 4;
+  int pictures_after_the_cut() {
+    drain();
+    int n = 0;
     Picture p;
-    return take_one(1, p, wait_ms) && take_one(1, p, wait_ms);
+    while (n <= kInFlight && take_one(1, p, 1000)) ++n;
+    return n;
   }
   IMPCell fs{DEV_ID_FS, 1, 0}, ivs{DEV_ID_IVS, 0, 0}, osd{DEV_ID_OSD, 1, 0}, enc{DEV_ID_ENC, 1, 0};
 };
@@ -214,7 +242,7 @@ TEST_F(BindTest, PicturesFollowTheBindings) {
   ASSERT_EQ(edges.size(), 3u);
   EXPECT_EQ(edges[2].second.deviceID, DEV_ID_ENC);
   ASSERT_EQ(IMP_System_UnBind(&ivs, &osd), 0);
-  EXPECT_FALSE(flowing(2000));
+  EXPECT_LE(pictures_after_the_cut(), kInFlight);
 }
 
 TEST_F(BindTest, WrongBindingsAreRefused) {

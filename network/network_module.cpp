@@ -248,6 +248,14 @@ void network_smart_result_callback(const char *ssid, const char *psk, int result
   }
   h.mode = E_NETWORK_MODE_WIFI_STA;
   network_param_set(1, &h, sizeof h);
+  if (result == 0) {
+    // Kept like credentials set over the bus: otherwise the next start would
+    // go back to the old network.
+    Lock lock(s_mutex);
+    network::text_set(s_network_module.param.wlan.ssid, h.ssid);
+    network::text_set(s_network_module.param.wlan.pwd, h.pwd);
+    save_locked();
+  }
 }
 
 network_param network_module_param_copy() {
@@ -299,7 +307,9 @@ int network_module_param_get(int type, void *out) {
     }
     case NETWORK_MODULE_GET_WIFI_SIGNAL: {
       int dbm = 0;
-      return copy_out(network_param_get(20, &dbm, nullptr), static_cast<int32_t>(dbm), out);
+      // The reading first: the copy must see the value it wrote.
+      const int ret = network_param_get(20, &dbm, nullptr);
+      return copy_out(ret, static_cast<int32_t>(dbm), out);
     }
     case NETWORK_MODULE_GET_PING:
       return network_ping_rate_get(static_cast<network_ping_stat *>(out));

@@ -37,10 +37,14 @@ fi
 lan_up() {
   "$lan" down "$lan_id"
   "$lan" up "$lan_id" "$root"
+  # wlan0 and the Wi-Fi air; what is on the air: $root/var/lib/wifi-air/scene
+  # (docs/host-platform.md, "Wi-Fi air").
+  "$lan" wifi "$lan_id" "$root"
 }
 trap '"$lan" down "$lan_id"' EXIT
 lan_up
 echo "LAN: camd-$lan_id / lan-$lan_id (cable: $lan cable $lan_id down|up)"
+echo "Wi-Fi air: air-$lan_id (scene: $root/var/lib/wifi-air/scene)"
 
 # Seconds a (re)boot of the board takes before camd runs again. The nightly
 # reboot fires during the first seconds after midnight: a camd started again at

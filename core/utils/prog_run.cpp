@@ -146,6 +146,25 @@ int prog_run(const prog_args &argv, std::string *output, prog_limit limit) {
   return r.status;
 }
 
+int prog_start(const prog_args &argv) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  const std::string program = argv[0].front() == '/' ? root_path(argv[0]) : argv[0];
+  // The shell sees the words only as "$0" and "$@".
+  std::vector<std::string> words = {"/bin/sh", "-c", "\"$0\" \"$@\" &", program};
+  words.insert(words.end(), argv.begin() + 1, argv.end());
+  std::vector<char *> args;
+  args.reserve(words.size() + 1);
+  for (std::string &w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
 int prog_run_ex(const prog_args &argv, char *out, int size, prog_limit limit) {
   if (out == nullptr || size <= 0) return -1;
   int n = 0;

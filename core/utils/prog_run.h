@@ -34,6 +34,13 @@ inline constexpr prog_limit prog_no_limit{0};
 // program printed (nothing after a run out of its limit).
 int prog_run(const prog_args &argv, std::string *output = nullptr, prog_limit limit = prog_no_limit);
 
+// Starts the program in the background, as a shell line ending in '&' would,
+// and returns once it is started (it is not waited for; its output goes where
+// camd's goes). 0, or -1 when argv is empty or no shell starts. Each
+// argument still reaches the program unchanged: a shell only places the
+// program in the background and never reads the arguments as shell text.
+int prog_start(const prog_args &argv);
+
 // As exec_cmd_ex: out ends holding the first word of the last output piece
 // that holds a word; returns strlen(out), or -1 (out empty) for bad arguments,
 // when the program cannot be started or when it ran out of its limit. The exit

@@ -1,12 +1,11 @@
 #pragma once
 // The Wi-Fi layer as the handle layer reaches it: its parameters (mode,
 // credentials, access-point settings, interface name, smartlink slots), its
-// link state and its scan and signal queries.
-//
-// Until the Wi-Fi control lands this layer keeps the parameters and reads the
-// interface's live addresses, but runs no thread and starts no program: its
-// link state stays E_NETWORK_STATE_DISCONNECTED and its scan and signal
-// queries fail.
+// link state and its scan and signal queries. Once started, its "wifi_main"
+// thread turns the mode into running programs through one worker at a time
+// ("ap", "sta", "smart"; the routines of wifi_utils.h), and its "wifi_check"
+// thread derives the link state and asks for a re-apply after 120 s without
+// a connection. While the layer is not enabled both threads idle.
 #include <cstdint>
 
 #include "network_cmd.h"
@@ -32,9 +31,22 @@ static_assert(sizeof(void *) != 4 || sizeof(wifi_all_param) == 448);
 
 // Zeroes the layer; state 1, interface "wlan0". 0.
 int wifi_handle_init();
+// Starts "wifi_main" and "wifi_check". 0, or -1.
 int wifi_handle_start();
+// Stops the workers and both threads. 0.
 int wifi_handle_stop();
+// Nothing. 0.
 int wifi_handle_uninit();
+
+// The workers: a start is refused (-1) while the worker runs; a stop sets its
+// flag and joins it. The smartlink worker's wait for a result does not look at
+// its flag: its stop waits for that routine to end (120 s at most).
+int wifi_handle_smart_start();
+int wifi_handle_ap_start();
+int wifi_handle_sta_start();
+int wifi_handle_smart_stop();
+int wifi_handle_ap_stop();
+int wifi_handle_sta_stop();
 
 // Mode, state, credentials, access-point settings and smartlink slots, and
 // the live ip, mac and mask of the interface (a failed read keeps the last
@@ -48,10 +60,12 @@ int wifi_param_set_mode(int mode);
 int wifi_param_get_mode();
 int wifi_param_set_enable(int enable);
 int wifi_param_get_state();
-// ssid and pwd of a network_wifi_info. -1 for NULL, else 0.
+// ssid and pwd of a network_wifi_info; the setter asks for a re-apply in
+// mode 3. -1 for NULL, else 0.
 int wifi_param_get_sta_info(network_wifi_info *out);
 int wifi_param_set_sta_info(const network_wifi_info *in);
-// ip, ssid and pwd of a network_wifi_info. -1 for NULL, else 0.
+// ip, ssid and pwd of a network_wifi_info; the setter asks for a re-apply in
+// mode 2. -1 for NULL, else 0.
 int wifi_param_get_ap_info(network_wifi_info *out);
 int wifi_param_set_ap_info(const network_wifi_info *in);
 // Five slots: adding NULL, a pointer already there or to full slots is -1;

@@ -7,6 +7,7 @@
 
 #include "device_root.h"
 #include "exec_cmd.h"
+#include "netif_dhcp.h"
 #include "network_cmd.h"
 #include "prog_run.h"
 #include "utils_log.h"
@@ -14,22 +15,8 @@
 
 namespace {
 
-// The address each DHCP client leaves on an interface without a lease.
-constexpr const char *kUdhcpcPlaceholder = "192.168.1.88";
-constexpr const char *kDhcpcdPlaceholder = "169.254.146.180";
 // Bytes of the ifconfig text looked at.
 constexpr size_t kIfconfigMax = 256;
-
-// net_tools through the bus: 1 udhcpc, 0 dhcpcd (also when the query fails).
-int net_tools_get() {
-  int net_tools = 0;
-  const int ret = SDK_Cmd_Impl(SDK_CMD_NETWORK_NET_TOOLS_GET, &net_tools);
-  if (ret < 0) {
-    LOG_E("SDK_Cmd_Impl: SDK_CMD_NETWORK_NET_TOOLS_GET Error, ERRCODE: %d", ret);
-    return 0;
-  }
-  return net_tools;
-}
 
 // The first three lines of text, at most kIfconfigMax bytes.
 std::string head3(const std::string &text) {
@@ -46,7 +33,7 @@ std::string head3(const std::string &text) {
 
 void wired_start() {
   exec_cmd("ifconfig eth0 up");
-  const char *cmd = net_tools_get() == 1 ? "udhcpc -i eth0 -A 1 -T 1 -R &" : "dhcpcd eth0 &";
+  const char *cmd = netif_net_tools_get() == 1 ? "udhcpc -i eth0 -A 1 -T 1 -R &" : "dhcpcd eth0 &";
   // The client stays in the background; the shell that starts it returns.
   std::system(camd::root_cmd(cmd).c_str());
 }
@@ -66,6 +53,5 @@ int wire_state_get(const char *name) {
   }
   const std::string head = head3(out);
   if (head.find("inet addr") == std::string::npos) return 0;
-  const char *placeholder = net_tools_get() == 1 ? kUdhcpcPlaceholder : kDhcpcdPlaceholder;
-  return head.find(placeholder) == std::string::npos ? 1 : 0;
+  return head.find(netif_dhcp_placeholder(netif_net_tools_get())) == std::string::npos ? 1 : 0;
 }

@@ -66,4 +66,48 @@ TEST_F(NetworkE2E, CameraTakesAnAddressOnTheCableAndFollowsIt) {
   EXPECT_TRUE(wait_until([&] { return camd.ended(&status); }, 20s));
 }
 
+// Cable and Wi-Fi both: the cable is the uplink while it is plugged; pulled,
+// the camera joins the scene's network as a station, and network.json shows
+// that address; plugged back, the cable wins again.
+TEST_F(NetworkE2E, CableIsPreferredAndWifiTakesOverWhenItIsPulled) {
+  root.write("/mnt/config/json/app.json", R"({"capset":{"network_capset":{"type":3,"net_tools":1}}})");
+  root.write(NETWORK_PARAM_FILE, R"({"wlan":{"name":"wlan0","mode":3,"ssid":"home","pwd":"home secret"}})");
+  LanNamespace lan(root);
+  if (!lan.available()) GTEST_SKIP() << "no network namespace can be made here";
+  ASSERT_TRUE(lan.add_wifi_air());
+  lan.write_scene("ap\thome\twpa2\thome secret\t70\nap\tother\topen\t\t90\n");
+  CamdProcess camd(root.host("/tmp/camd.out"), {"ip", "netns", "exec", lan.camera_ns()});
+
+  // Until the cable has its lease the station may start; the cable's lease
+  // makes it the uplink and ends the station.
+  ASSERT_TRUE(wait_until([&] { return console_count("mode_callback : mode--> 1") == 1; }, 120s)) << console();
+  ASSERT_TRUE(wait_until([&] { return !lan.camera_address().empty() && stored_ip() == lan.camera_address(); }, 120s))
+      << console();
+  EXPECT_TRUE(wait_until([&] { return lan.camera_address("wlan0").empty(); }, 120s))
+      << "no station while the cable is the uplink";
+
+  const int stations = console_count("change to sta ssid:home");
+  lan.cable(false);
+  ASSERT_TRUE(wait_until([&] { return console_count("change to sta ssid:home") > stations; }, 180s)) << console();
+  std::string wlan;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        wlan = lan.camera_address("wlan0");
+        std::optional<network_param> p = camd::test::read_network_json(root);
+        return !wlan.empty() && p && wlan == p->wlan.ip;
+      },
+      120s))
+      << console();
+  EXPECT_EQ(wlan.rfind("192.168.20.", 0), 0u) << wlan;
+  EXPECT_EQ(camd::test::read_network_json(root)->wlan.mode, E_NETWORK_MODE_WIFI_STA);
+  EXPECT_EQ(console().find("home secret"), std::string::npos) << "a passphrase on the console";
+
+  lan.cable(true);
+  EXPECT_TRUE(wait_until([&] { return console_count("mode_callback : mode--> 1") >= 2; }, 120s)) << console();
+
+  ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
+  int status = 0;
+  EXPECT_TRUE(wait_until([&] { return camd.ended(&status); }, 20s));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
 
 #include "run_command.h"
@@ -18,7 +19,8 @@ std::atomic<int> s_count{0};
 }  // namespace
 
 LanNamespace::LanNamespace(const TempRoot &root)
-    : script_(TempRoot::source_dir() + "/platform/host/netns/lan.sh"),
+    : root_(root),
+      script_(TempRoot::source_dir() + "/platform/host/netns/lan.sh"),
       id_(std::to_string(getpid()) + "-t" + std::to_string(s_count++)) {
   home_ns_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
   const int rc = command_status("'" + script_ + "' up " + id_ + " '" + root.path() + "'");
@@ -44,8 +46,18 @@ bool LanNamespace::enter() {
 
 void LanNamespace::cable(bool plugged) { command_status("'" + script_ + "' cable " + id_ + (plugged ? " up" : " down")); }
 
-std::string LanNamespace::camera_address() const {
-  return command_output("ip -n " + camera_ns() + " -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | cut -d/ -f1");
+bool LanNamespace::add_wifi_air() {
+  return command_status("'" + script_ + "' wifi " + id_ + " '" + root_.path() + "'") == 0;
+}
+
+void LanNamespace::write_scene(const std::string &lines) const {
+  root_.write("/var/lib/wifi-air/scene.new", lines);
+  std::rename(root_.host("/var/lib/wifi-air/scene.new").c_str(), root_.host("/var/lib/wifi-air/scene").c_str());
+}
+
+std::string LanNamespace::camera_address(const std::string &ifname) const {
+  return command_output("ip -n " + camera_ns() + " -4 -o addr show dev " + ifname +
+                        " 2>/dev/null | awk '{print $4}' | cut -d/ -f1");
 }
 
 std::string LanNamespace::camera_mac() const {

@@ -34,14 +34,22 @@ class LanNamespace {
   bool enter();
   // Plugs or pulls the cable (the LAN end's link).
   void cable(bool plugged);
-  // eth0's IPv4 address in the camera namespace ("" without one).
-  std::string camera_address() const;
+  // Adds the Wi-Fi air: wlan0 in the camera namespace, its far end in an air
+  // namespace whose access points the root's scene file names
+  // (write_scene). false on failure.
+  bool add_wifi_air();
+  // Writes the scene file of the Wi-Fi air: one item a line, fields joined by
+  // tabs (see platform/host/bin/lib/wifi_air.sh).
+  void write_scene(const std::string &lines) const;
+  // An interface's IPv4 address in the camera namespace ("" without one).
+  std::string camera_address(const std::string &ifname = "eth0") const;
   // eth0's hardware address in the camera namespace ("aa:bb:cc:dd:ee:ff").
   std::string camera_mac() const;
   // Runs a shell command line inside the camera namespace; its exit status.
   int in_camera(const std::string &command) const;
 
  private:
+  const TempRoot &root_;
   std::string script_;
   std::string id_;
   int home_ns_ = -1;

@@ -6,12 +6,21 @@
 # either namespace reaches the machine's own interfaces, and nothing is
 # forwarded out of them.
 #
+# The camera's Wi-Fi air, added to a camera namespace: a third namespace
+# ("air-ID") joined to the camera's wlan0 by a veth pair whose far end, air0
+# (192.168.20.1/24), stands for every access point of the scene file
+# (platform/host/wifi/README.md). air0 is down until a stand-in associates
+# (wpa_supplicant) or opens the camera's access point (hostapd); a real DHCP
+# server there hands the station 192.168.20.100 to .199.
+#
 #   lan.sh up ID ROOT         make both namespaces and start the DHCP server;
 #                             ROOT is the device root: the server's lease,
 #                             pid and log files go to ROOT/var/lib/lan, and
 #                             ROOT's /proc/net/dev and /proc/net/route show the
 #                             camera namespace's own
-#   lan.sh down ID            end every process in both namespaces, remove them
+#   lan.sh wifi ID ROOT       after "up": the Wi-Fi air and its DHCP server
+#                             (files in ROOT/var/lib/wifi-air)
+#   lan.sh down ID            end every process in the namespaces, remove them
 #   lan.sh cable ID up|down   plug or pull the cable (the LAN end's link)
 #   lan.sh sweep              remove the namespaces whose owner has ended
 #
@@ -24,9 +33,11 @@ set -euo pipefail
 
 readonly LAN_ADDR=192.168.1.1/24
 readonly DHCP_RANGE=192.168.1.100,192.168.1.199,255.255.255.0,1h
+readonly AIR_ADDR=192.168.20.1/24
+readonly AIR_RANGE=192.168.20.100,192.168.20.199,255.255.255.0,1h
 
 usage() {
-  echo "usage: lan.sh up ID ROOT | down ID | cable ID up|down | sweep" >&2
+  echo "usage: lan.sh up ID ROOT | wifi ID ROOT | down ID | cable ID up|down | sweep" >&2
   exit 2
 }
 
@@ -74,6 +85,7 @@ remove_ns() {
 }
 
 down() {
+  remove_ns "air-$1"
   remove_ns "lan-$1"
   remove_ns "camd-$1"
 }
@@ -81,11 +93,51 @@ down() {
 sweep() {
   local ns owner
   for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-    [[ $ns =~ ^(camd|lan)-([0-9]+)-[A-Za-z0-9_]+$ ]] || continue
+    [[ $ns =~ ^(camd|lan|air)-([0-9]+)-[A-Za-z0-9_]+$ ]] || continue
     owner=${BASH_REMATCH[2]}
     kill -0 "$owner" 2>/dev/null && continue
     remove_ns "$ns"
   done
+}
+
+# IPv4 only: no router solicitations or duplicate-address probes on the wire,
+# so a quiet link stays quiet.
+quiet_ns() {
+  ip netns exec "$1" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 \
+    >/dev/null 2>&1 || true
+  ip -n "$1" link set lo up
+}
+
+# dnsmasq as a DHCP server only: namespace, interface, range, folder of its
+# lease, pid and log files.
+dhcp_server() {
+  local ns=$1 ifname=$2 range=$3 dir=$4
+  mkdir -p "$dir"
+  : >"$dir/dnsmasq.leases"
+  ip netns exec "$ns" env -u CAMD_ROOT dnsmasq --conf-file=/dev/null --port=0 \
+    --interface="$ifname" --bind-interfaces --dhcp-range="$range" --dhcp-authoritative --no-ping \
+    --dhcp-leasefile="$dir/dnsmasq.leases" --pid-file="$dir/dnsmasq.pid" \
+    --log-facility="$dir/dnsmasq.log" --log-dhcp --user=root --group=root
+}
+
+# The Wi-Fi air beside an existing camera namespace. air0 stays down until a
+# stand-in brings it up (an association).
+wifi() {
+  local id=$1 root=$2
+  local cam="camd-$id" air="air-$id"
+  ns_exists "$cam" || { echo "lan.sh: no camera namespace $cam" >&2; exit 1; }
+  ns_exists "$air" && { echo "lan.sh: namespace $air exists already" >&2; exit 1; }
+  trap 'remove_ns "$air"' ERR
+  ip netns add "$air"
+  quiet_ns "$air"
+  ip -n "$cam" link add wlan0 type veth peer name air0 netns "$air"
+  ip -n "$air" addr add "$AIR_ADDR" dev air0
+  # dnsmasq binds to the interface while it is up, then keeps serving it
+  # across downs and ups.
+  ip -n "$air" link set air0 up
+  dhcp_server "$air" air0 "$AIR_RANGE" "$root/var/lib/wifi-air"
+  ip -n "$air" link set air0 down
+  trap - ERR
 }
 
 up() {
@@ -102,23 +154,13 @@ up() {
   fi
   trap 'down "$id"' ERR
   ip netns add "$lan"
-  for ns in "$cam" "$lan"; do
-    # IPv4 only: no router solicitations or duplicate-address probes on the
-    # wire, so a quiet link stays quiet.
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 \
-      >/dev/null 2>&1 || true
-    ip -n "$ns" link set lo up
-  done
+  for ns in "$cam" "$lan"; do quiet_ns "$ns"; done
   ip -n "$cam" link add eth0 type veth peer name lan0 netns "$lan"
   ip -n "$lan" addr add "$LAN_ADDR" dev lan0
   ip -n "$lan" link set lan0 up
 
-  mkdir -p "$dir" "$root/proc/net"
-  : >"$dir/dnsmasq.leases"
-  ip netns exec "$lan" env -u CAMD_ROOT dnsmasq --conf-file=/dev/null --port=0 \
-    --interface=lan0 --bind-interfaces --dhcp-range="$DHCP_RANGE" --dhcp-authoritative --no-ping \
-    --dhcp-leasefile="$dir/dnsmasq.leases" --pid-file="$dir/dnsmasq.pid" \
-    --log-facility="$dir/dnsmasq.log" --log-dhcp --user=root --group=root
+  mkdir -p "$root/proc/net"
+  dhcp_server "$lan" lan0 "$DHCP_RANGE" "$dir"
   # The kernel's own per-namespace files, as the camera's firmware reads them.
   ln -sfn /proc/thread-self/net/dev "$root/proc/net/dev"
   ln -sfn /proc/thread-self/net/route "$root/proc/net/route"
@@ -135,6 +177,7 @@ cable() {
 [ $# -ge 1 ] || usage
 case $1 in
   up) [ $# -eq 3 ] || usage; check_id "$2"; up "$2" "$3" ;;
+  wifi) [ $# -eq 3 ] || usage; check_id "$2"; wifi "$2" "$3" ;;
   down) [ $# -eq 2 ] || usage; check_id "$2"; down "$2" ;;
   cable) [ $# -eq 3 ] || usage; check_id "$2"; cable "$2" "$3" ;;
   sweep) sweep ;;

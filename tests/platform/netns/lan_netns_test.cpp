@@ -112,3 +112,49 @@ TEST_F(RootTest, PsShowsOnlyTheProcessesOfItsDeviceRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RootTest, KillallEndsOnlyTheProcessesOfItsDeviceRoot) {
+  TempRoot other;  // sets CAMD_ROOT to the other root for as long as it lives
+  const pid_t theirs = fork();
+  if (theirs == 0) {
+    execlp("sleep", "sleep", "30", nullptr);
+    _exit(127);
+  }
+  setenv("CAMD_ROOT", root.path().c_str(), 1);
+  const pid_t ours = fork();
+  if (ours == 0) {
+    execlp("sleep", "sleep", "31", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && command_output("cat /proc/" + std::to_string(ours) + "/cmdline").rfind("sleep", 0) != 0; ++i)
+    usleep(10000);
+  const int status = camd::test::command_status("killall sleep");
+  int ours_status = 0;
+  const bool ours_ended = waitpid(ours, &ours_status, 0) == ours;
+  const bool theirs_runs = kill(theirs, 0) == 0;
+  kill(theirs, SIGKILL);
+  waitpid(theirs, nullptr, 0);
+  setenv("CAMD_ROOT", other.path().c_str(), 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(ours_ended && WIFSIGNALED(ours_status) && WTERMSIG(ours_status) == SIGTERM);
+  EXPECT_TRUE(theirs_runs) << "another root's process was reached";
+}
+
+TEST_F(RootTest, WifiAirComesAndGoesWithTheCameraNamespace) {
+  std::string id;
+  {
+    LanNamespace lan(root);
+    if (!lan.available()) GTEST_SKIP() << "no network namespace can be made here";
+    id = lan.id();
+    ASSERT_TRUE(lan.add_wifi_air());
+    EXPECT_TRUE(ns_exists("air-" + id));
+    EXPECT_EQ(lan.in_camera("ip link show wlan0 >/dev/null"), 0);
+    EXPECT_FALSE(root.read("/var/lib/wifi-air/dnsmasq.pid").empty());
+    EXPECT_FALSE(lan.add_wifi_air()) << "one air per camera";
+  }
+  EXPECT_FALSE(ns_exists("air-" + id));
+}
+
+}  // namespace

@@ -249,11 +249,13 @@ void network_smart_result_callback(const char *ssid, const char *psk, int result
   h.mode = E_NETWORK_MODE_WIFI_STA;
   network_param_set(1, &h, sizeof h);
   if (result == 0) {
-    // Kept like credentials set over the bus: otherwise the next start would
-    // go back to the old network.
+    // Kept like credentials set over the bus, with the station mode they are
+    // joined in: otherwise the next start would go back to the old network,
+    // or into smart-config again.
     Lock lock(s_mutex);
     network::text_set(s_network_module.param.wlan.ssid, h.ssid);
     network::text_set(s_network_module.param.wlan.pwd, h.pwd);
+    s_network_module.param.wlan.mode = h.mode;
     save_locked();
   }
 }

@@ -5,7 +5,8 @@
 
 namespace camd::air {
 
-AirPeer::AirPeer(uint32_t id, const AirSettings &settings) : id_(id), link_(settings) {
+AirPeer::AirPeer(uint32_t id, const AirSettings &settings, uint16_t local_port)
+    : id_(id), link_(settings, local_port) {
   link_.start([this](std::span<const uint8_t> d) { on_datagram(d); });
 }
 
@@ -22,7 +23,7 @@ uint32_t AirPeer::send_packet(uint8_t type, uint32_t dst, std::span<const uint8_
   hdr.phy[6] = uint8_t(o.slot >> 8);
   hdr.phy[7] = uint8_t(o.slot);
   hdr.mac[0] = uint8_t((type & 0x1F) << 1);
-  put_be32(hdr.mac + 1, id_);
+  put_be32(hdr.mac + 1, o.src != 0 ? o.src : id_);
   put_be32(hdr.mac + 5, dst);
   AirHeader h{};
   h.rf_channel = o.rf_channel;
@@ -74,7 +75,10 @@ void AirPeer::on_datagram(std::span<const uint8_t> d) {
   std::unique_lock lk(mu_);
   if (h->rf_channel != channel_) return;
   if (AirKind(h->kind) == AirKind::kAck) {
-    if (h->dst_id == id_) acked_.push_back(h->seq);
+    if (h->dst_id == id_) {
+      acked_.push_back(h->seq);
+      if (acked_.size() > kAckedKept) acked_.pop_front();
+    }
     lk.unlock();
     cv_.notify_all();
     return;

@@ -24,6 +24,7 @@ struct PeerSendOptions {
   bool bad_crc = false;  // carry a wrong CRC-16
   bool bad_hec = false;  // carry a wrong header check
   uint16_t slot = 0;     // PHY bytes 6-7 (beacons)
+  uint32_t src = 0;      // MAC source id; 0 = the peer's own (pairing ids differ)
 };
 
 class AirPeer {
@@ -42,7 +43,8 @@ class AirPeer {
 
   using SendOptions = PeerSendOptions;
 
-  explicit AirPeer(uint32_t id, const AirSettings &settings = {});
+  // local_port: the peer's UDP port on 127.0.0.1 (0 = any free one).
+  explicit AirPeer(uint32_t id, const AirSettings &settings = {}, uint16_t local_port = 0);
   ~AirPeer();
 
   uint16_t port() const { return link_.port(); }
@@ -71,8 +73,10 @@ class AirPeer {
   // The oldest packet heard and not yet taken; waits up to `timeout`.
   std::optional<Heard> wait_packet(std::chrono::milliseconds timeout);
   size_t heard_count() const;
-  // True once the chip acknowledged the packet `seq` sent by this peer.
+  // True once the chip acknowledged the packet `seq` sent by this peer (the
+  // last kAckedKept acknowledgements are remembered).
   bool wait_acked(uint32_t seq, std::chrono::milliseconds timeout);
+  static constexpr size_t kAckedKept = 1024;
   uint64_t acks_sent() const;
 
  private:
@@ -89,7 +93,7 @@ class AirPeer {
   int drop_ = 0;
   uint64_t acks_sent_ = 0;
   std::deque<Heard> heard_;
-  std::vector<uint32_t> acked_;
+  std::deque<uint32_t> acked_;
 };
 
 }  // namespace camd::air

@@ -31,8 +31,12 @@ class LinkMgmtTest : public ScriptedLinkTest {
     return rc;
   }
   void to_state(int32_t state) {
-    if (state >= RF_LINK_BEACON) ASSERT_GT(process(from_master({0, 0, 0, 0}, 0)), 0);
-    if (state == RF_LINK_ESTABLISHED) ASSERT_GT(process(from_master(mgmt_body(RF_MGMT_POLL, 1, 0))), 0);
+    if (state >= RF_LINK_BEACON) {
+      ASSERT_GT(process(from_master({0, 0, 0, 0}, 0)), 0);
+    }
+    if (state == RF_LINK_ESTABLISHED) {
+      ASSERT_GT(process(from_master(mgmt_body(RF_MGMT_POLL, 1, 0))), 0);
+    }
     ASSERT_EQ(station->state, state);
     clear_script();
   }

@@ -12,6 +12,7 @@
 
 #include "api/rf_api.h"
 #include "api/rf_internal.h"
+#include "context/rf_context.h"
 #include "link/rf_link_ctx.h"
 #include "link/rf_station.h"
 #include "scripted_nodes.h"

@@ -10,7 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top/driver" || exit 1
 status=0
 
-for f in *.c *.h; do
+for f in *.c *.h uapi/vantrx_ioctl.h; do
   if ! out=$(clang-format --style=file --dry-run --Werror "$f" 2>&1); then
     echo "$out" | head -20
     echo "driver/$f: not in the kernel's style (clang-format --style=file -i driver/$f)"
@@ -37,7 +37,7 @@ if ! awk '
     if (line ~ /[ \t]+$/) fault("trailing white space")
     if (line ~ /(^|[^_a-z])printk\(/ && line !~ /printk\(KERN_/) fault("printk without a level")
   }
-  END { exit bad }' *.c *.h; then
+  END { exit bad }' *.c *.h uapi/vantrx_ioctl.h; then
   status=1
 fi
 

@@ -3,6 +3,13 @@
 # own, until Ctrl-C. The device root is kept (its path is printed) so its files
 # and logs can be looked at afterwards.
 #
+# The camera sits on a wired LAN made by platform/host/netns/lan.sh: eth0 in
+# camd's namespace is cabled to a LAN namespace whose DHCP server (dnsmasq)
+# gives it an address; a fresh device root gets an app.json whose network
+# capability has the wired bit. The namespaces are removed when the run ends.
+# To pull and plug the cable while it runs:
+#   platform/host/netns/lan.sh cable <id> down|up   (the id is printed)
+#
 # Like the board, the run survives reboots: when camd ends after a reboot
 # request (the `reboot` stand-in records it in the root) or the watchdog model
 # records a board reset, camd is started again in the same device root; when
@@ -19,6 +26,21 @@ CAMD_BINARY_DIR="$top/build" "$top/platform/host/rootfs/populate.sh" "$root"
 echo "device root: $root"
 export CAMD_ROOT="$root"
 export PATH="$top/platform/host/bin:$PATH"
+
+# The board's wired LAN. app.json's built-in capability switches every link
+# off; this camera has its Ethernet port wired.
+lan="$top/platform/host/netns/lan.sh"
+lan_id="$$-run"
+if [ ! -e "$root/mnt/config/json/app.json" ]; then
+  echo '{"capset":{"network_capset":{"type":1,"net_tools":1}}}' >"$root/mnt/config/json/app.json"
+fi
+lan_up() {
+  "$lan" down "$lan_id"
+  "$lan" up "$lan_id" "$root"
+}
+trap '"$lan" down "$lan_id"' EXIT
+lan_up
+echo "LAN: camd-$lan_id / lan-$lan_id (cable: $lan cable $lan_id down|up)"
 
 # Seconds a (re)boot of the board takes before camd runs again. The nightly
 # reboot fires during the first seconds after midnight: a camd started again at
@@ -41,6 +63,7 @@ stop() {
     kill -KILL "$camd_pid" 2>/dev/null || true
     wait "$camd_pid" 2>/dev/null || true
   fi
+  "$lan" down "$lan_id"
   echo "stopped; device root kept: $root"
   exit 0
 }
@@ -56,13 +79,14 @@ while true; do
     rm -rf "$watchdog_state"
     rm -f "$reboot_request" "$board_reset"
     boot=$((boot + 1))
-    [ "$boot" -eq 1 ] || echo "--- boot $boot"
+    # A reboot ends every program of the board: a fresh LAN and interface.
+    [ "$boot" -eq 1 ] || { echo "--- boot $boot"; lan_up; }
   fi
   board_boot=1
 
-  # Broadcasts and discovery must never leave the machine: camd gets its own
-  # network namespace with only the loopback interface up.
-  unshare -n -- bash -c 'ip link set lo up; exec "$0"' "$top/build/bin/camd" &
+  # Broadcasts and discovery must never leave the machine: camd runs in its own
+  # network namespace, cabled only to the LAN namespace.
+  ip netns exec "camd-$lan_id" "$top/build/bin/camd" &
   camd_pid=$!
 
   # Wait for camd to end; a watchdog expiry resets the board under it.

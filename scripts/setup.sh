@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg iproute2 util-linux procps
   clang-format
+  g++-mipsel-linux-gnu qemu-user
+  dnsmasq-base busybox
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first the normal build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: first the camera-target check (every
+# product source compiled for the camera, record layouts checked under
+# qemu-user), then the normal build, then the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 # Usage: scripts/test.sh [ctest arguments, e.g. -L unit or -R ring]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +22,9 @@ run_suite() {
     ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure --timeout 300 "$@"
 }
 
+if [ -z "${CAMD_SKIP_CAMERA:-}" ]; then
+  "$top/scripts/camera-check.sh" "$top/build-camera"
+fi
 run_suite "$top/build" "" "$@"
 if [ -z "${CAMD_SKIP_SANITIZE:-}" ]; then
   run_suite "$top/build-sanitize" "-DCAMD_SANITIZE=ON -DCAMD_BENCH=OFF" "$@"

@@ -26,7 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using namespace camd::vantrx_test;
+using namespace camd::vantrx_user;
 
 constexpr uint32_t kChipId = 0x10;
 constexpr uint32_t kPeerId = 0x20;

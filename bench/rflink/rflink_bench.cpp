@@ -16,13 +16,29 @@
 #include "chip/lmac_init.h"
 #include "frame/rf_io.h"
 #include "lmac/lmac_dev.h"
-#include "rf_test_context.h"
+#include "chip/lmac_config.h"
+#include "context/rf_context.h"
 #include "vantrx_user.h"
 
 namespace {
 
+// The library context of a slave with the given id, published while it lives.
+struct SlaveContext {
+  explicit SlaveContext(uint32_t local_id) {
+    ctx.local_id = local_id;
+    ctx.data_phy_mode = 9;
+    ctx.data_power_level = 4;
+    ctx.send_timeout_ms = 100;
+    lmac_config_slave(ctx.lmac, local_id);
+    rf_context_publish(&ctx);
+  }
+  ~SlaveContext() { rf_context_publish(nullptr); }
+  RfContext *operator->() { return &ctx; }
+  RfContext ctx{};
+};
+
 using namespace std::chrono_literals;
-using namespace camd::vantrx_test;
+using namespace camd::vantrx_user;
 
 constexpr uint32_t kChipId = 0x10;
 constexpr uint32_t kPeerId = 0x20;
@@ -31,7 +47,7 @@ using camd::bench::cpu_seconds;
 
 // The module over the board with the far end listening, started by the library.
 struct Rig : camd::bench::AirRig {
-  camd::rflink_test::TestContext ctx{kChipId};
+  SlaveContext ctx{kChipId};
   int rc = -1;
 
   // Short slots, no air time: the cost is CPU, not waiting.

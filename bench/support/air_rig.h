@@ -12,7 +12,7 @@
 #include "chip_board.h"
 #include "host_kernel.h"
 #include "radio.h"
-#include "temp_root.h"
+#include "fresh_root.h"
 #include "vantrx_module.h"
 
 namespace camd::bench {
@@ -24,7 +24,7 @@ inline double cpu_seconds() {
 }
 
 struct AirRig {
-  test::TempRoot root;
+  host::FreshRoot root;
   std::unique_ptr<radio::Radio> radio;
   std::unique_ptr<chip::ChipBoard> board;
   std::unique_ptr<air::AirPeer> peer;

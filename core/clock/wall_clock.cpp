@@ -1,85 +1,11 @@
 #include "wall_clock.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <string>
-
-#include "device_root.h"
+#include "board_clock.h"
 
 namespace camd {
-namespace {
-
-// The offset file is read again only when its modification time or size
-// changed, so a clock read costs one stat on the host.
-struct OffsetCache {
-  std::mutex mutex;
-  std::string path;
-  struct timespec mtime {};
-  off_t size = -1;
-  int64_t offset_ms = 0;
-};
-
-// Never destroyed, like the logger that reads the clock: threads may read it
-// while the process exits.
-OffsetCache &cache() {
-  static OffsetCache *const c = new OffsetCache;
-  return *c;
-}
-
-int64_t host_offset_ms() {
-  std::string path = root_path(kClockOffsetFile);
-  struct stat st {};
-  OffsetCache &c = cache();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  if (stat(path.c_str(), &st) != 0) {
-    c.path.clear();
-    c.size = -1;
-    c.offset_ms = 0;
-    return 0;
-  }
-  if (path == c.path && st.st_size == c.size && st.st_mtim.tv_sec == c.mtime.tv_sec &&
-      st.st_mtim.tv_nsec == c.mtime.tv_nsec) {
-    return c.offset_ms;
-  }
-  int64_t value = 0;
-  if (FILE *f = std::fopen(path.c_str(), "r")) {
-    long long v = 0;
-    if (std::fscanf(f, "%lld", &v) == 1) value = v;
-    std::fclose(f);
-  }
-  c.path = path;
-  c.size = st.st_size;
-  c.mtime = st.st_mtim;
-  c.offset_ms = value;
-  return value;
-}
-
-int64_t machine_ms() {
-  struct timeval tv {};
-  gettimeofday(&tv, nullptr);
-  return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-}
-
-}  // namespace
 
 struct timeval wall_timeval() {
-  struct timeval tv {};
-  gettimeofday(&tv, nullptr);
-  if (!on_host()) return tv;
-  int64_t us = static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec + host_offset_ms() * 1000;
-  tv.tv_sec = static_cast<time_t>(us / 1000000);
-  tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
-  if (tv.tv_usec < 0) {
-    tv.tv_usec += 1000000;
-    tv.tv_sec -= 1;
-  }
-  return tv;
+  return board_clock_read();
 }
 
 int64_t wall_ms() {
@@ -89,26 +15,6 @@ int64_t wall_ms() {
 
 time_t wall_seconds() { return wall_timeval().tv_sec; }
 
-int wall_set_ms(int64_t utc_ms) {
-  if (!on_host()) {
-    struct timeval tv {};
-    tv.tv_sec = static_cast<time_t>(utc_ms / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((utc_ms % 1000) * 1000);
-    return settimeofday(&tv, nullptr) == 0 ? 0 : -1;
-  }
-  std::string path = root_path(kClockOffsetFile);
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  // Written whole to a temporary file and renamed, so a reader never sees half a number.
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return -1;
-    out << (utc_ms - machine_ms()) << '\n';
-    if (!out.flush()) return -1;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return -1;
-  return 0;
-}
+int wall_set_ms(int64_t utc_ms) { return board_clock_set(utc_ms); }
 
 }  // namespace camd

@@ -1,17 +1,14 @@
 #pragma once
 // The wall clock of the camera. Every read and every setting of wall-clock time
-// goes through here. On the camera it is the system clock; on the host
-// (CAMD_ROOT set) a setting moves an offset kept in the device root, never the
-// machine's clock, and every process sharing that root sees the same time.
+// goes through here, to the board's clock (board_clock.h): on the camera the
+// system clock; on the host an offset kept in the device root, never the
+// machine's clock, so every process sharing that root sees the same time.
 #include <sys/time.h>
 
 #include <cstdint>
 #include <ctime>
 
 namespace camd {
-
-// The camera path of the offset file (milliseconds, decimal text). Host only.
-inline constexpr const char *kClockOffsetFile = "/var/lib/hostclock/offset_ms";
 
 // Wall-clock time, seconds and microseconds since 1970-01-01 UTC.
 struct timeval wall_timeval();

@@ -3,11 +3,9 @@
 
 #include <atomic>
 
-#include "btn_handle.h"
 #include "main_param.h"
 #include "main_system_state.h"
-#include "sdk_cmd.h"
-#include "system_cmd.h"
+#include "sdk_button.h"
 #include "utils_log.h"
 
 namespace camd::main_system {

@@ -2,12 +2,11 @@
 // returns; the process ends by a reboot or a signal.
 #include <unistd.h>
 
+#include "board_boot.h"
 #include "camd_main.h"
-#include "device_root.h"
-#include "module_entries.h"
 
 int main() {
-  if (camd::on_host()) host_board_boot();
+  board_boot();
   if (camd_start() < 0) return -1;
   for (;;) sleep(5);
 }

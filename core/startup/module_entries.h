@@ -35,7 +35,3 @@ int NVR_module_init(app_param *params);
 int NVR_module_start();
 int NVR_Module_stop();
 int NVR_module_uninit();
-
-// On the host only, first thing in main: what the board's boot does before
-// camd starts (loading the RF transceiver driver, ...).
-void host_board_boot();

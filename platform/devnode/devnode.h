@@ -3,12 +3,14 @@
 // ("/dev/vantrx_spi", "/dev/watchdog", "/dev/motor", ...) and talks to it with
 // ioctl, read, write, poll or mmap goes through these calls.
 //
-// On the camera (CAMD_CAMERA defined) they are the plain system calls. On the
-// host a device model registered for the path (devnode_host.h) answers in the
-// same process; paths without a model are opened under the device root. Every
-// descriptor handed out is a real file descriptor, so select() and poll() work
-// on it unchanged: a model's descriptor is readable exactly while the model
-// reports POLLIN, and always writable.
+// The platform chosen when the build is configured implements them. On the
+// camera (platform/camera/devnode) they are the plain system calls. On the
+// host (platform/host/devnode) a device model registered for the path
+// (devnode_host.h) answers in the same process; paths without a model are
+// opened under the device root. Every descriptor handed out is a real file
+// descriptor, so select() and poll() work on it unchanged: a model's
+// descriptor is readable exactly while the model reports POLLIN, and always
+// writable.
 //
 // Records whose fields carry user addresses as 32-bit words (the vantrx ioctl
 // records) take devnode_user_addr(buffer, length) for such a field. On the
@@ -19,27 +21,6 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#ifdef CAMD_CAMERA
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-static inline int devnode_open(const char *path, int flags) { return open(path, flags); }
-static inline int devnode_close(int fd) { return close(fd); }
-static inline int devnode_ioctl(int fd, unsigned long request, void *arg) { return ioctl(fd, request, arg); }
-static inline ssize_t devnode_read(int fd, void *buf, size_t n) { return read(fd, buf, n); }
-static inline ssize_t devnode_write(int fd, const void *buf, size_t n) { return write(fd, buf, n); }
-static inline int devnode_poll(struct pollfd *fds, nfds_t n, int timeout_ms) { return poll(fds, n, timeout_ms); }
-static inline void *devnode_mmap(void *addr, size_t len, int prot, int flags, int fd, off_t off) {
-  return mmap(addr, len, prot, flags, fd, off);
-}
-static inline int devnode_munmap(void *addr, size_t len) { return munmap(addr, len); }
-static inline uint32_t devnode_user_addr(const void *buf, size_t len) {
-  (void)len;
-  return (uint32_t)(uintptr_t)buf;
-}
-#else
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -60,5 +41,4 @@ int devnode_munmap(void *addr, size_t len);
 uint32_t devnode_user_addr(const void *buf, size_t length);
 #ifdef __cplusplus
 }
-#endif
 #endif

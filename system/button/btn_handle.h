@@ -1,9 +1,6 @@
 #pragma once
 // Reset-button watcher of the system module (the "btn_loop" thread).
-
-// The single button callback, called as (event, 0) on the "btn_loop" thread:
-// event 0 pressed, 1 released.
-typedef int (*SystemBtnCallback)(int event, int zero);
+#include "sdk_button.h"
 
 // Clears the thread and the stop flag; 0.
 int btn_handle_init();

@@ -3,6 +3,7 @@
 // records they carry that are not sections of `SystemParam`.
 #include <cstdint>
 
+#include "sdk_button.h"
 #include "sdk_cmd.h"
 #include "utils_log.h"
 #include "system_param_types.h"
@@ -12,7 +13,7 @@ inline constexpr int SDK_CMD_SYSTEM_DEVICE_PARAM_GET = 0x105;
 inline constexpr int SDK_CMD_SYSTEM_ABILITY_PARAM_GET = 0x106;
 inline constexpr int SDK_CMD_SYSTEM_IRCUT_PARAM_GET = 0x107;
 inline constexpr int SDK_CMD_SYSTEM_IRCUT_PARAM_SET = 0x108;
-inline constexpr int SDK_CMD_SYSTEM_BTN_CALLBACK_REGISTER = 0x109;
+// 0x109: SDK_CMD_SYSTEM_BTN_CALLBACK_REGISTER, in sdk_button.h (the main system sends it).
 inline constexpr int SDK_CMD_SYSTEM_UPGRADE_INIT = 0x10A;
 inline constexpr int SDK_CMD_SYSTEM_UPGRADE_START = 0x10B;
 inline constexpr int SDK_CMD_SYSTEM_NTP_CONF_GET = 0x10C;

@@ -15,7 +15,7 @@
 
 #include "chip_board.h"
 #include "devnode.h"
-#include "eventually.h"
+#include "wait_until.h"
 #include "devnode_host.h"
 #include "host_kernel.h"
 #include "temp_root.h"
@@ -38,7 +38,7 @@ inline int kioctl(int fd, unsigned long code, void *arg) {
 
 // Polls cond until it holds or the deadline passes.
 inline bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  return eventually(cond, limit);
+  return test::wait_until(cond, limit, std::chrono::milliseconds(1));
 }
 
 // The board's hardware, then the hardware plus the loaded module.

@@ -18,7 +18,7 @@
 #include "chip_board.h"
 #include "devnode.h"
 #include "devnode_host.h"
-#include "eventually.h"
+#include "wait_until.h"
 #include "host_kernel.h"
 #include "radio.h"
 #include "temp_root.h"
@@ -26,6 +26,8 @@
 #include "vantrx_user.h"
 
 namespace camd::vantrx_test {
+
+using namespace camd::vantrx_user;
 
 inline constexpr uint32_t kChipId = 0x0C0A0001;
 inline constexpr uint32_t kPeerId = 0x0B0B0002;
@@ -155,7 +157,7 @@ class LinkTest : public test::RootTest {
 
   template <typename Pred>
   static bool eventually(Pred p, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return test::eventually(p, limit);
+    return test::wait_until(p, limit, std::chrono::milliseconds(1));
   }
 
   std::unique_ptr<radio::Radio> radio_;

@@ -16,6 +16,7 @@
 
 #include "alarm_event.h"
 #include "sdk_gpio.h"
+#include "wait_until.h"
 
 namespace camd::test {
 
@@ -55,15 +56,5 @@ class FakeBoard {
   std::vector<Alarm> alarms_;
 };
 
-// Waits until pred() holds or limit has passed; returns pred().
-template <typename Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
 
 }  // namespace camd::test

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 
-#include "sysutils/su_adc.h"
+#include "su_adc_host.h"
 
 namespace camd::host {
 namespace {

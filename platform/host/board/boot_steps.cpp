@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "module_entries.h"
+#include "board_boot.h"
 
 namespace camd::board {
 
@@ -26,4 +26,4 @@ void run_boot_steps() {
 
 }  // namespace camd::board
 
-void host_board_boot() { camd::board::run_boot_steps(); }
+void board_boot() { camd::board::run_boot_steps(); }

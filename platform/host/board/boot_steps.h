@@ -1,8 +1,8 @@
 #pragma once
 // The host board's boot: what the camera's boot has in place before camd
 // starts (device models of the board's hardware, kernel modules loaded). On
-// the host, camd's main calls host_board_boot() first, which runs these steps
-// in order inside the camd process.
+// the host, board_boot() (board_boot.h, called first by camd's main) runs
+// these steps in order inside the camd process.
 //
 // Adding a step: write its function (void, no arguments; it reports its own
 // failures and never ends the boot) in a file of your own, declare it below,

@@ -6,7 +6,7 @@
 
 #include "adc_model.h"
 #include "ingenic_adc.h"
-#include "sysutils/su_adc.h"
+#include "su_adc_host.h"
 #include "temp_root.h"
 
 namespace {

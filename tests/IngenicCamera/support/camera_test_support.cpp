@@ -3,13 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "utils_log.h"
-
 namespace camd::test {
-
-namespace {
-constexpr const char *kLogFile = "/tmp/camera_test.log";
-}
 
 camera_capset default_camera_capset() {
   camera_capset c{};
@@ -54,11 +48,5 @@ camera_param small_camera_param(const TempRoot &root, const SmallStreams &s) {
   c[1].framerate = s.sub_fps;
   return *p;
 }
-
-LogCapture::LogCapture(const TempRoot &root) : root_(root) { utils_log_init(kLogFile, 5, 5, 1, 10 << 20); }
-
-LogCapture::~LogCapture() { utils_log_uninit(); }
-
-std::string LogCapture::text() const { return root_.read(kLogFile); }
 
 }  // namespace camd::test

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "camera_param.h"
+#include "log_capture.h"
 #include "temp_root.h"
 
 namespace camd::test {
@@ -25,20 +26,5 @@ struct SmallStreams {
   float sub_fps = 15;
 };
 camera_param small_camera_param(const TempRoot &root, const SmallStreams &s = {});
-
-// Sends the logger's lines to a file in the device root for the lifetime of
-// the object (the console gets them too), so tests can look for a line.
-class LogCapture {
- public:
-  explicit LogCapture(const TempRoot &root);
-  ~LogCapture();
-  LogCapture(const LogCapture &) = delete;
-  LogCapture &operator=(const LogCapture &) = delete;
-  std::string text() const;
-  bool contains(std::string_view needle) const { return text().find(needle) != std::string::npos; }
-
- private:
-  const TempRoot &root_;
-};
 
 }  // namespace camd::test

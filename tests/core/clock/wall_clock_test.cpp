@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "host_clock.h"
 #include "temp_root.h"
 
 extern char **environ;

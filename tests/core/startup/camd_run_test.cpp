@@ -20,66 +20,15 @@
 #include "kinfo.h"
 #include "main_param.h"
 #include "main_param_kinfo.h"
+#include "camd_process.h"
 #include "temp_root.h"
+#include "wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_for(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
-// camd in a network namespace of its own (as root) or in a user and network
-// namespace, so that nothing it sends leaves the test.
-class CamdProcess {
- public:
-  explicit CamdProcess(const std::string &log_path) {
-    std::string camd = camd::test::TempRoot::binary_dir() + "/bin/camd";
-    std::vector<std::string> args = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--", camd};
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~CamdProcess() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The program's own image runs (unshare has exec'ed it).
-  bool running_camd() const {
-    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-    std::string name;
-    return std::getline(comm, name) && name == "camd";
-  }
-  // Reaps the process when it has ended; its wait status in *status.
-  bool ended(int *status) {
-    if (reaped_) return true;
-    if (waitpid(pid_, status, WNOHANG) == pid_) reaped_ = true;
-    return reaped_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
+using camd::test::CamdProcess;
 
 constexpr const char *kMain = "/mnt/config/json/app.json";
 constexpr const char *kBackup = "/mnt/config/json/app.json.bck";
@@ -91,7 +40,7 @@ class CamdRun : public camd::test::RootTest {
   bool start(CamdProcess &camd) {
     EXPECT_GT(camd.pid(), 0);
     int status = 0;
-    EXPECT_TRUE(wait_for([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
+    EXPECT_TRUE(camd::test::wait_until([&] { return camd.running_camd() || camd.ended(&status); }, 10s))
         << root.read("/tmp/camd.out");
     if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
       skipped_ = true;
@@ -100,14 +49,14 @@ class CamdRun : public camd::test::RootTest {
     return true;
   }
   bool console_has(const std::string &text) {
-    return wait_for([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
+    return camd::test::wait_until([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
   }
   // SIGTERM reaches the system module's termination handling: it leaves the
   // exit flag and ends the process with status 255.
   void terminate(CamdProcess &camd) {
     ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
     int status = 0;
-    ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+    ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
     EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
   }
@@ -142,9 +91,9 @@ TEST_F(CamdRun, StartsRunsAndStopsOnSigterm) {
   // The bring-up takes a second (two pauses); after it camd only sleeps.
   int status = 0;
   // app.json is written first, then its backup.
-  ASSERT_TRUE(wait_for([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
+  ASSERT_TRUE(camd::test::wait_until([&] { return root.exists(kBackup) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
-  EXPECT_FALSE(wait_for([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
+  EXPECT_FALSE(camd::test::wait_until([&] { return camd.ended(&status); }, 2s)) << root.read("/tmp/camd.out");
 
   // Both files hold every key with its built-in default.
   const std::string text = root.read(kMain);
@@ -197,7 +146,7 @@ TEST_F(CamdRun, LogSectionOfSystemJsonSetsTheFileLevel) {
                                              R"("wt":1,"file":"/tmp/system.log"}})");
   CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  ASSERT_TRUE(wait_for([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
+  ASSERT_TRUE(camd::test::wait_until([&] { return root.read("/tmp/system.log").find("hux_ipc_sdk_init  end") != std::string::npos; },
                        10s))
       << root.read("/tmp/system.log");
   EXPECT_TRUE(has_file_line(root.read("/tmp/system.log"), "!WARN", "hux_ipc_sdk_init", "hux_ipc_sdk_init  end"))
@@ -211,7 +160,7 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
   ASSERT_GT(camd.pid(), 0);
   int status = 0;
   // The driver's nodes appear last, once everything they reach is ready.
-  ASSERT_TRUE(wait_for(
+  ASSERT_TRUE(camd::test::wait_until(
       [&] { return (root.exists("/proc/vantrx/info") && root.exists("/dev/vantrx_spi")) || camd.ended(&status); }, 10s))
       << root.read("/tmp/camd.out");
   if (camd.ended(&status) && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
@@ -220,7 +169,7 @@ TEST_F(CamdRun, RfDriverInfoIsReadableWhileCamdRuns) {
   EXPECT_EQ(root.read("/proc/vantrx/info").rfind("\nVANTRX Info [0.1.6]\n", 0), 0u);
   EXPECT_TRUE(root.exists("/dev/vantrx_spi"));
   ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
-  ASSERT_TRUE(wait_for([&] { return camd.ended(&status); }, 10s));
+  ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));
 }
 
 }  // namespace

@@ -98,5 +98,3 @@ int NVR_module_init(app_param *params) {
 int NVR_module_start() { return fake::entry("NVR_module_start"); }
 int NVR_Module_stop() { return fake::entry("NVR_Module_stop"); }
 int NVR_module_uninit() { return fake::entry("NVR_module_uninit"); }
-
-void host_board_boot() { fake::entry("host_board_boot"); }

@@ -11,7 +11,7 @@
 
 #include "air_peer.h"
 #include "rf_master.h"
-#include "eventually.h"
+#include "wait_until.h"
 #include "temp_root.h"
 
 namespace camd::recsim {
@@ -57,7 +57,7 @@ class RfMasterTest : public test::RootTest {
   }
   template <typename Pred>
   static bool soon(Pred p) {
-    return test::eventually(p, 20s);
+    return test::wait_until(p, 20s);
   }
   static uint16_t le16(const std::vector<uint8_t> &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 

@@ -3,18 +3,18 @@
 
 #include <string>
 
+#include "board_boot.h"
 #include "boot_steps.h"
 #include "devnode_host.h"
 #include "host_kernel.h"
-#include "module_entries.h"
 #include "temp_root.h"
 
 namespace camd::test {
 namespace {
 
 TEST_F(RootTest, BootLoadsTheRfDriverWithTheWatchdog) {
-  host_board_boot();
-  host_board_boot();  // once per process
+  board_boot();
+  board_boot();  // once per process
   EXPECT_TRUE(kernel::module_loaded("vantrx"));
   for (const char *node : {"/dev/vantrx_spi", "/dev/vantrx_spi.video", "/dev/vantrx_spi.audio",
                            "/dev/vantrx_spi.smsg", "/dev/watchdog", "/dev/jz_adc_aux_0"}) {

@@ -1,4 +1,4 @@
-#include "temp_root.h"
+#include "fresh_root.h"
 
 #include <unistd.h>
 
@@ -6,22 +6,23 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
-namespace camd::test {
+namespace camd::host {
 
-std::string TempRoot::source_dir() {
+std::string FreshRoot::source_dir() {
   const char *s = std::getenv("CAMD_SOURCE_DIR");
   return s != nullptr ? s : CAMD_DEFAULT_SOURCE_DIR;
 }
 
-std::string TempRoot::binary_dir() {
+std::string FreshRoot::binary_dir() {
   const char *s = std::getenv("CAMD_BINARY_DIR");
   return s != nullptr ? s : CAMD_DEFAULT_BINARY_DIR;
 }
 
-TempRoot::TempRoot() {
+FreshRoot::FreshRoot() {
   std::string tmpl = (fs::temp_directory_path() / "camd-root.XXXXXX").string();
   char *made = mkdtemp(tmpl.data());
   if (made == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -39,7 +40,7 @@ TempRoot::TempRoot() {
   setenv("PATH", path.c_str(), 1);
 }
 
-TempRoot::~TempRoot() {
+FreshRoot::~FreshRoot() {
   if (had_root_) {
     setenv("CAMD_ROOT", old_root_.c_str(), 1);
   } else {
@@ -50,23 +51,21 @@ TempRoot::~TempRoot() {
   if (std::getenv("CAMD_KEEP_ROOT") == nullptr) fs::remove_all(path_, ec);
 }
 
-std::string TempRoot::host(std::string_view camera_path) const {
-  return path_ + std::string(camera_path);
-}
+std::string FreshRoot::host(std::string_view camera_path) const { return path_ + std::string(camera_path); }
 
-bool TempRoot::exists(std::string_view camera_path) const {
+bool FreshRoot::exists(std::string_view camera_path) const {
   std::error_code ec;
   return fs::exists(host(camera_path), ec);
 }
 
-void TempRoot::write(std::string_view camera_path, std::string_view content) const {
+void FreshRoot::write(std::string_view camera_path, std::string_view content) const {
   fs::path p = host(camera_path);
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-std::string TempRoot::read(std::string_view camera_path) const {
+std::string FreshRoot::read(std::string_view camera_path) const {
   std::ifstream in(host(camera_path), std::ios::binary);
   if (!in) return {};
   std::ostringstream s;
@@ -74,4 +73,4 @@ std::string TempRoot::read(std::string_view camera_path) const {
   return s.str();
 }
 
-}  // namespace camd::test
+}  // namespace camd::host

@@ -1,7 +1,8 @@
 #pragma once
-// The user side of the vantrx packet ioctls for tests and benchmarks: builds the
-// 24-byte PHY and MAC header the chip expects behind the 0x1F command and runs
-// the transmit, receive and ack-list codes through the device-node seam.
+// The user side of the vantrx packet ioctls, for code that drives the driver
+// directly (its tests and benchmarks): builds the 24-byte PHY and MAC header
+// the chip expects behind the 0x1F command and runs the transmit, receive and
+// ack-list codes through the device-node seam.
 #include <errno.h>
 
 #include <array>
@@ -10,26 +11,40 @@
 #include <span>
 #include <vector>
 
-#include "air_packet.h"
 #include "devnode.h"
 #include "vantrx_ioctl.h"
 
-namespace camd::vantrx_test {
+namespace camd::vantrx_user {
 
-inline constexpr size_t kHeaderLen = 24;
+// The header area: the PHY header, then the MAC header. The air length counts
+// the MAC header and the air body; a received packet ends with the CRC-16 of
+// its air body.
+inline constexpr size_t kPhyLen = 10;
+inline constexpr size_t kMacLen = 14;
+inline constexpr size_t kHeaderLen = kPhyLen + kMacLen;
+inline constexpr size_t kCrcLen = 2;
+// Transmitted PHY header byte 0: the far end is asked for an ACK.
+inline constexpr uint8_t kPhyAckRequest = 0x08;
 inline constexpr size_t kRxBufferLen = 1568;
+
+inline void put_be32(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
 
 // Header of a packet with an air body of body_len bytes.
 inline std::array<uint8_t, kHeaderLen> tx_header(uint8_t type, uint32_t src, uint32_t dst, size_t body_len,
                                                  bool ack_request) {
   std::array<uint8_t, kHeaderLen> h{};
-  uint32_t air_len = uint32_t(body_len + air::kMacLen);
-  h[0] = uint8_t(0x80 | (ack_request ? air::kPhyAckRequest : 0));
+  uint32_t air_len = uint32_t(body_len + kMacLen);
+  h[0] = uint8_t(0x80 | (ack_request ? kPhyAckRequest : 0));
   h[1] = uint8_t(0x90 | ((air_len >> 8) & 0x0F));
   h[2] = uint8_t(air_len);
-  h[air::kPhyLen] = uint8_t(type << 1);
-  air::put_be32(&h[air::kPhyLen + 1], src);
-  air::put_be32(&h[air::kPhyLen + 5], dst);
+  h[kPhyLen] = uint8_t(type << 1);
+  put_be32(&h[kPhyLen + 1], src);
+  put_be32(&h[kPhyLen + 5], dst);
   return h;
 }
 
@@ -59,7 +74,7 @@ inline TxResult transmit(int fd, unsigned long code, const TxRequest &r) {
   d.first_len = uint32_t(r.first.size());
   d.payload_len = uint32_t(r.payload.size());
   d.need_ack = r.need_ack;
-  d.air_len = uint32_t(int64_t(body + air::kMacLen) + r.air_len_adjust);
+  d.air_len = uint32_t(int64_t(body + kMacLen) + r.air_len_adjust);
   d.header_addr = devnode_user_addr(header.data(), header.size());
   d.first_addr = r.first.empty() ? 0 : devnode_user_addr(r.first.data(), r.first.size());
   d.payload_addr = r.payload.empty() ? 0 : devnode_user_addr(r.payload.data(), r.payload.size());
@@ -74,11 +89,11 @@ struct RxResult {
   vantrx_rx_desc desc{};
   std::vector<uint8_t> bytes;  // the stored packet (desc.length bytes)
 
-  uint8_t header_type() const { return bytes.empty() ? 0xFF : bytes[air::kPhyLen] >> 1 & 0x1F; }
+  uint8_t header_type() const { return bytes.empty() ? 0xFF : bytes[kPhyLen] >> 1 & 0x1F; }
   // The air body as sent by the far end (after PHY and MAC header, before the CRC).
   std::vector<uint8_t> body() const {
-    if (bytes.size() < air::kPhyLen + air::kMacLen + air::kCrcLen) return {};
-    return {bytes.begin() + air::kPhyLen + air::kMacLen, bytes.end() - air::kCrcLen};
+    if (bytes.size() < kPhyLen + kMacLen + kCrcLen) return {};
+    return {bytes.begin() + kPhyLen + kMacLen, bytes.end() - kCrcLen};
   }
 };
 
@@ -131,4 +146,4 @@ inline constexpr unsigned long kAckCode[4] = {VANTRX_IOC_ACK_MGMT, VANTRX_IOC_AC
 // A header type that the driver routes to each channel.
 inline constexpr uint8_t kTypeOf[4] = {5, 13, 9, 11};
 
-}  // namespace camd::vantrx_test
+}  // namespace camd::vantrx_user

@@ -45,6 +45,13 @@ class LinkMgmtTest : public ScriptedLinkTest {
       if (r == reg && v == value) return true;
     return false;
   }
+  // A write of reg with the bits of mask set (the register's other bits are
+  // what earlier writes, a restart's among them, left).
+  bool wrote_bits(int reg, uint32_t mask) {
+    for (const auto &[r, v] : lmac_writes())
+      if (r == reg && (v & mask) == mask) return true;
+    return false;
+  }
   bool issued(unsigned long code) {
     for (unsigned long c : controls())
       if (c == code) return true;
@@ -195,7 +202,7 @@ TEST_F(LinkMgmtTest, StopAndBreakOfAnEstablishedLink) {
     EXPECT_EQ(station->state, RF_LINK_LOST);
     EXPECT_EQ(rf_get_link_status(kMasterId), 0);
     EXPECT_TRUE(issued(VANTRX_IOC_TX_STOP_WAIT_CLEAR));
-    EXPECT_TRUE(wrote(kRegConfig3, 1));
+    EXPECT_TRUE(wrote_bits(kRegConfig3, 1));
     EXPECT_EQ(issued(VANTRX_IOC_RESET_RF), c.restart);
     EXPECT_EQ(timer_period_ms(link.timers.check_link), 0u);
     EXPECT_EQ(timer_period_ms(link.timers.recover), kRfRecoverPeriodMs);

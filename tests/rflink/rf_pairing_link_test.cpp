@@ -33,6 +33,15 @@ class RfPairingLinkTest : public RfLinkTest {
     test::wait_for([&] { return (n = rf_recv_pairing_data(buf, len)) >= 0; }, kLinkUpWait);
     return n;
   }
+  // Sends a pairing packet from the master and waits until the camera's driver
+  // has read it. Pairing packets are beacons to the driver, which drops a
+  // beacon that follows another within 50 ms: the packets go out spaced.
+  void send_heard(const air::AirPairing &p) {
+    std::this_thread::sleep_for(200ms);
+    unsigned long long before = depths().received;
+    master_->send_pairing(p, 0);
+    ASSERT_TRUE(test::wait_for([&] { return depths().received > before; }, kLinkUpWait));
+  }
   Seen seen;
 };
 
@@ -42,7 +51,7 @@ TEST_F(RfPairingLinkTest, PairingExchangesIdsAndTheLinkComesUpWithThem) {
   std::vector<uint8_t> master_data{0x03, 0x00, 0x0B, 0x0B, 0, 0, 0, 0};
   master_->start_pairing(0, master_data);
   ASSERT_TRUE(test::wait_for([&] { return seen.ready == 1; }, kLinkUpWait));
-  EXPECT_TRUE(master_->pairing_answered());
+  EXPECT_TRUE(test::wait_for([&] { return master_->pairing_answered(); }, kLinkUpWait));
   uint8_t buf[8] = {};
   ASSERT_EQ(receive(buf, sizeof(buf)), 8);
   EXPECT_GE(seen.reads, 1);
@@ -76,31 +85,41 @@ TEST_F(RfPairingLinkTest, IdGroupSetsThePairingIdsOnTheChipAndTheAir) {
 
 TEST_F(RfPairingLinkTest, UserDataIsCutAndDroppedAsThePairingRulesSay) {
   ASSERT_EQ(rf_start_pairing(on_read, on_event, &seen, 0), 0);
-  // USER data before the handshake is dropped.
-  air::AirPairing early = recsim::MasterPairing::packet(77, air::kPairingBeacon, air::kPairingUser, 1, {1, 2}, 2);
-  master_->send_pairing(early, 0);
+  // USER data before the handshake is dropped (it carries the session the
+  // master offers next: the first pairing beacon fixes the camera's session).
+  constexpr uint32_t kSession = 77;
+  air::AirPairing early = recsim::MasterPairing::packet(kSession, air::kPairingBeacon, air::kPairingUser, 1, {1, 2}, 2);
+  send_heard(early);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(seen.reads, 0);
   uint8_t buf[128];
   EXPECT_EQ(rf_recv_pairing_data(buf, sizeof(buf)), -1);
   EXPECT_EQ(rf_send_pairing_data(buf, 4), -1);
 
-  master_->start_pairing(0, {});
+  master_->start_pairing(0, {}, kSession);
   ASSERT_TRUE(test::wait_for([&] { return seen.ready == 1; }, kLinkUpWait));
+  // Answered: the master sends no more pairing beacons of its own.
+  ASSERT_TRUE(test::wait_for([&] { return master_->pairing_answered(); }, kLinkUpWait));
   uint32_t session = master_->pairing_session();
 
   // A length field above 64 gives the 64 data bytes and no more.
   std::vector<uint8_t> full(64);
   for (size_t i = 0; i < full.size(); ++i) full[i] = uint8_t(0x80 + i);
-  master_->send_pairing(recsim::MasterPairing::packet(session, air::kPairingBeacon, air::kPairingUser, 2, full, 300), 0);
+  send_heard(recsim::MasterPairing::packet(session, air::kPairingBeacon, air::kPairingUser, 2, full, 300));
   ASSERT_EQ(receive(buf, sizeof(buf)), 64);
   EXPECT_EQ(std::vector<uint8_t>(buf, buf + 64), full);
 
   // Another session's data is dropped, this session's is kept.
-  master_->send_pairing(recsim::MasterPairing::packet(session + 1, air::kPairingBeacon, air::kPairingUser, 3, {9}, 1), 0);
-  master_->send_pairing(recsim::MasterPairing::packet(session, air::kPairingBeacon, air::kPairingUser, 4, {1, 2, 3, 4, 5, 6, 7, 8}, 8), 0);
+  testing::internal::CaptureStdout();
+  send_heard(recsim::MasterPairing::packet(session + 1, air::kPairingBeacon, air::kPairingUser, 3, {9}, 1));
+  send_heard(recsim::MasterPairing::packet(session, air::kPairingBeacon, air::kPairingUser, 4, {1, 2, 3, 4, 5, 6, 7, 8}, 8));
   // A 4-byte buffer takes 4 of the 8 bytes, and the message is gone.
-  ASSERT_EQ(receive(buf, 4), 4);
+  int n = receive(buf, 4);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Mismatched session id: " + std::to_string(session + 1) + " != " + std::to_string(session)),
+            std::string::npos)
+      << log;
+  ASSERT_EQ(n, 4);
   EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(rf_recv_pairing_data(buf, sizeof(buf)), -1);

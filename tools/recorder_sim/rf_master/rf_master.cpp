@@ -157,10 +157,10 @@ uint32_t RfMaster::send_data(uint8_t type, uint32_t dst, std::span<const uint8_t
   return radio_.send_packet(type, dst, body, o);
 }
 
-void RfMaster::start_pairing(uint8_t id_group, std::vector<uint8_t> user_data) {
+void RfMaster::start_pairing(uint8_t id_group, std::vector<uint8_t> user_data, uint32_t session) {
   std::lock_guard lk(mu_);
   std::random_device rd;
-  uint32_t session = rd() | 1u;  // never 0: 0 means "none yet" to the camera
+  if (session == 0) session = rd() | 1u;  // never 0: 0 means "none yet" to the camera
   pairing_.start(id_group, std::move(user_data), session, static_cast<uint16_t>(rd()));
   radio_.listen(air::kPairingChannel);
 }

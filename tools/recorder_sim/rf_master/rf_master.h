@@ -103,8 +103,8 @@ class RfMaster {
   // Pairing as master: SYS pairing beacons of the id group on the pairing
   // channel until the camera answers, then user_data (at most 64 bytes) until
   // the camera's USER data came. The master stays on the pairing channel until
-  // stop_pairing.
-  void start_pairing(uint8_t id_group, std::vector<uint8_t> user_data);
+  // stop_pairing. session: the session id to offer (0: a random one).
+  void start_pairing(uint8_t id_group, std::vector<uint8_t> user_data, uint32_t session = 0);
   void stop_pairing();
   bool pairing_answered() const;
   uint32_t pairing_session() const;

@@ -54,6 +54,15 @@ struct LinkOptions {
   bool tx_mode = true;        // the camera's mode
 };
 
+// Slots for the RF link library's management sends, which wait 250 ms for
+// their report: a slot and the ACK window fit into that.
+inline LinkOptions management_link_options() {
+  LinkOptions o;
+  o.slot_us = 100000;
+  o.ack_timeout_us = 80000;
+  return o;
+}
+
 // One line of /proc/vantrx/info's "DMA buf:[big/small], req:n" and queue depths.
 struct Depths {
   unsigned big = 0, small = 0, req = 0;

@@ -28,14 +28,7 @@ inline constexpr auto kLinkUpWait = std::chrono::seconds(30);
 
 class RfLinkTest : public vantrx_test::LinkTest {
  protected:
-  // Slots and the ACK window as in the other air tests: a management send
-  // waits 250 ms for its report, and a slot and the ACK's round trip fit in.
-  vantrx_test::LinkOptions options() const override {
-    vantrx_test::LinkOptions o;
-    o.slot_us = 100000;
-    o.ack_timeout_us = 80000;
-    return o;
-  }
+  vantrx_test::LinkOptions options() const override { return vantrx_test::management_link_options(); }
   virtual recsim::MasterSettings master_settings() const {
     recsim::MasterSettings s;
     s.id = kMaster;

@@ -106,12 +106,7 @@ class Program {
 
 class RecorderSimProgramTest : public vantrx_test::LinkTest {
  protected:
-  vantrx_test::LinkOptions options() const override {
-    vantrx_test::LinkOptions o;
-    o.slot_us = 100000;
-    o.ack_timeout_us = 80000;
-    return o;
-  }
+  vantrx_test::LinkOptions options() const override { return vantrx_test::management_link_options(); }
   void TearDown() override {
     rf_cleanup();
     LinkTest::TearDown();

@@ -38,7 +38,7 @@ std::vector<uint8_t> pairing_body(uint32_t session, uint8_t kind, const std::vec
   p.seqn = 9;
   p.kind = kind;
   p.data_length = static_cast<uint16_t>(length_field >= 0 ? length_field : int(data.size()));
-  std::memcpy(p.data, data.data(), std::min<size_t>(data.size(), sizeof(p.data)));
+  if (!data.empty()) std::memcpy(p.data, data.data(), std::min<size_t>(data.size(), sizeof(p.data)));
   std::vector<uint8_t> b(sizeof(p));
   std::memcpy(b.data(), &p, sizeof(p));
   return b;

@@ -13,7 +13,7 @@ air::AirPairing MasterPairing::packet(uint32_t session_id, uint8_t command, uint
   p.command = command;
   p.seqn = seqn;
   p.kind = kind;
-  std::memcpy(p.data, data.data(), std::min(data.size(), air::kPairingDataLen));
+  if (!data.empty()) std::memcpy(p.data, data.data(), std::min(data.size(), air::kPairingDataLen));
   return p;
 }
 

@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libcjson-dev libprotobuf-c-dev protobuf-c-compiler
-  libsdl1.2-dev libsdl-ttf2.0-dev libfreetype-dev fonts-dejavu-core
+  libsdl1.2-dev libsdl-ttf2.0-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libx264-dev libx265-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg iproute2 util-linux procps
+  chrony dosfstools mtools
   clang-format
   g++-mipsel-linux-gnu qemu-user
   dnsmasq-base busybox
@@ -30,4 +31,13 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 # asks a question (tzdata) would otherwise wait for an answer forever.
 apt=($SUDO env DEBIAN_FRONTEND=noninteractive apt-get)
 "${apt[@]}" update
+# No service may start while installing: chrony's own would set the machine's
+# clock from public servers. A policy that forbids starts is put in place
+# unless the machine has one already.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod +x "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

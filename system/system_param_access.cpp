@@ -1,5 +1,6 @@
-// Parameter get and set keyed by type number. A set saves system.json only when
-// it changed the record.
+// Parameter get and set keyed by type number. Every accepted set saves
+// system.json, changed or not: after a reset removed the file, a set of the
+// values already in force writes it again.
 #include <cstring>
 
 #include "cpu_handle.h"
@@ -11,11 +12,10 @@
 
 namespace {
 
-// Copies src over dst and saves when the bytes differ.
+// Copies src over dst and saves.
 template <typename T>
 void store(T &dst, const T &src) {
-  if (std::memcmp(&dst, &src, sizeof(T)) == 0) return;
-  std::memcpy(&dst, &src, sizeof(T));
+  if (&dst != &src) std::memcpy(&dst, &src, sizeof(T));
   system_param_save(&system_param_record());
 }
 

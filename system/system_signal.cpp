@@ -4,16 +4,24 @@
 // runs in signal context, where a lock held by the interrupted thread (the
 // logger's, the allocator's) would deadlock it.
 //
-// SIGPIPE is caught and dropped rather than fatal: a write to a closed socket or
-// pipe fails with EPIPE, which its caller handles. It is caught, not ignored, so
-// that the programs the process starts get the usual SIGPIPE again (an ignored
-// signal would stay ignored across exec).
+// The start-up may still be running on the main thread when a signal comes.
+// From the moment the termination begins nothing arms the watchdog again (the
+// system module's START would otherwise arm it after the forced stop and the
+// exit would leave it armed), no further start-up step runs, and the camera is
+// taken down only once the step in progress has ended.
+//
+// SIGPIPE and SIGCONT are caught and dropped rather than fatal: a write to a
+// closed socket or pipe fails with EPIPE, which its caller handles, and a
+// continue signal is what every shell and supervisor sends to a job it resumes.
+// They are caught, not ignored, so that the programs the process starts get
+// them as usual (an ignored signal would stay ignored across exec).
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +29,7 @@
 
 #include "api_thr.h"
 #include "exec_cmd.h"
+#include "lifecycle_gate.h"
 #include "sdk_cmd.h"
 #include "system_handle.h"
 #include "utils_log.h"
@@ -28,12 +37,16 @@
 
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP, SIGCONT};
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP};
+constexpr int kDroppedSignals[] = {SIGPIPE, SIGCONT};
+// How long the termination waits for a start-up step in progress to end
+// before it ends the process without taking the camera down.
+constexpr std::chrono::seconds kStepWait{10};
 
 int s_pipe[2] = {-1, -1};
 std::once_flag s_once;
 
-void on_broken_pipe(int) {}
+void on_dropped_signal(int) {}
 
 void on_signal(int signo) {
   const int saved = errno;
@@ -45,10 +58,9 @@ void on_signal(int signo) {
 
 bool disarms_watchdog(int signo) { return signo == SIGINT || signo == SIGTERM || signo == SIGTSTP; }
 
-// Takes the signals that came in since the termination began (a service
-// manager sends SIGTERM and then SIGCONT, and the two may be handled in either
-// order) and logs each; true when one of them asks for the watchdog to be
-// disarmed.
+// Takes the signals that came in since the termination began (a supervisor
+// may send a hang-up and then a terminate) and logs each; true when one of
+// them asks for the watchdog to be disarmed.
 bool later_signals_disarm() {
   bool disarm = false;
   pollfd p{s_pipe[0], POLLIN, 0};
@@ -63,13 +75,18 @@ bool later_signals_disarm() {
 
 void system_handle_signal(int signo) {
   LOG_AT(0, "mprogram termination abnormally! signo %d", signo);
+  watchdog_handle_shut_out();
   bool disarmed = false;
   if (disarms_watchdog(signo) || later_signals_disarm()) {
     watchdog_handle_force_stop();
     disarmed = true;
   }
   exec_cmd("touch /mnt/log/exit_flag");
-  SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr);
+  if (camd::lifecycle_terminate(kStepWait)) {
+    SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr);
+  } else {
+    LOG_AT(0, "a start-up step is still running: camera left as it is");
+  }
   if (later_signals_disarm() && !disarmed) watchdog_handle_force_stop();
   std::fflush(nullptr);
   ::_exit(255);
@@ -110,9 +127,9 @@ void system_signal_install() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int signo : kTerminationSignals) ::sigaction(signo, &sa, nullptr);
-  struct sigaction pipe_sa {};
-  pipe_sa.sa_handler = on_broken_pipe;
-  sigemptyset(&pipe_sa.sa_mask);
-  pipe_sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGPIPE, &pipe_sa, nullptr);
+  struct sigaction drop_sa {};
+  drop_sa.sa_handler = on_dropped_signal;
+  sigemptyset(&drop_sa.sa_mask);
+  drop_sa.sa_flags = SA_RESTART;
+  for (int signo : kDroppedSignals) ::sigaction(signo, &drop_sa, nullptr);
 }

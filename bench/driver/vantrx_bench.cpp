@@ -10,6 +10,13 @@
 // the far end counts what it hears. "air_ratio" is the air bits carried per
 // second over the configured air rate (1.0 = the air never idle); one packet
 // goes out per transmit slot, so the slot length bounds it.
+//
+// BM_LossyDelivery: packets that ask for an ACK, sent one after the other over
+// an air that loses and damages some. "ack_ratio" is the share the driver
+// reports as acknowledged over the share the air's settings let through (data
+// not lost nor damaged, ACK not lost): 1.0 = every packet the air carried was
+// counted as acknowledged, whatever the machine's load. "packets_per_s" is
+// the pace of the acknowledged sends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -19,7 +26,7 @@
 #include <memory>
 #include <thread>
 
-#include "air_rig.h"
+#include "vantrx_rig.h"
 #include "devnode.h"
 #include "vantrx_user.h"
 
@@ -37,20 +44,24 @@ using camd::bench::cpu_seconds;
 struct Rig : camd::bench::AirRig {
   int fd = -1;
 
-  Rig(uint32_t slot_us, uint32_t rate_bps) : AirRig(kPeerId, slot_us, rate_bps) {
+  explicit Rig(const camd::test::AirRigOptions &o) : AirRig(o) {
     fd = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
     reg_set(fd, 0, 0x21, kChipId, 4);
     reg_set(fd, 0, 0x36, 0x08, 1);  // TX mode
   }
+  Rig(uint32_t slot_us, uint32_t rate_bps) : Rig(options(kPeerId, slot_us, rate_bps)) {}
   ~Rig() override { devnode_close(fd); }
   bool ok() const { return fd >= 0; }
 
-  TxResult send(int chan, const std::vector<uint8_t> &body) {
+  TxResult send(int chan, const std::vector<uint8_t> &body, bool need_ack = false) {
     TxRequest r;
     r.type = kTypeOf[chan];
     r.src = kChipId;
     r.dst = kPeerId;
     r.payload = body;
+    r.ack_request = need_ack;
+    r.need_ack = need_ack ? 1 : 0;
+    r.timeout_ms = need_ack ? 30000 : 2000;
     return transmit(fd, kTxCode[chan], r);
   }
 };
@@ -121,6 +132,43 @@ void BM_Throughput(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 4 * per_channel * int64_t(body_len));
 }
 BENCHMARK(BM_Throughput)->Arg(5000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LossyDelivery(benchmark::State &state) {
+  const double loss = double(state.range(0)) / 100.0;
+  const double bit_error = 0.02;
+  camd::test::AirRigOptions o = Rig::options(kPeerId, 0, 4000000);
+  o.chip_air.loss = loss;
+  o.chip_air.bit_error = bit_error;
+  o.chip_air.seed = 3;
+  o.peer_air.loss = loss;
+  o.peer_air.seed = 4;
+  Rig rig(o);
+  if (!rig.ok()) {
+    state.SkipWithError("module not loaded");
+    return;
+  }
+  const int packets = 200;
+  std::vector<uint8_t> body(300, 0x3C);
+  int64_t sent = 0, acked = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < packets; ++i) {
+      if (rig.send(2, body, true).rc != 0) {
+        state.SkipWithError("send failed");
+        return;
+      }
+      vantrx_ack_list l = ack_list(rig.fd, kAckCode[2]);
+      ++sent;
+      if ((l.ack_history & 1u) != 0) ++acked;
+    }
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  double expected = (1 - loss) * (1 - bit_error) * (1 - loss);
+  state.counters["ack_ratio"] = double(acked) / double(sent) / expected;
+  state.counters["packets_per_s"] = secs > 0 ? double(acked) / secs : 0;
+}
+BENCHMARK(BM_LossyDelivery)->Arg(0)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

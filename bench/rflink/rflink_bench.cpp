@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-#include "air_rig.h"
+#include "vantrx_rig.h"
 #include "chip/lmac_init.h"
 #include "frame/rf_io.h"
 #include "lmac/lmac_dev.h"

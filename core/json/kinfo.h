@@ -39,12 +39,16 @@ struct kinfo {
 
 // Parses text and fills record through table. Members are looked up by key
 // without regard to letter case; a missing member leaves its field unchanged,
-// and so does a member of another JSON kind than the row's type. A 32-bit
-// integer is taken modulo 2^32, so a negative field that was printed as its
-// unsigned value reads back as the same negative value.
+// and so does a member of another JSON kind than the row's type, and a number
+// that its field cannot hold as a number (beyond the float range for a float,
+// beyond the double range for any field). A 32-bit integer is taken modulo
+// 2^32, so a negative field that was printed as its unsigned value reads back
+// as the same negative value.
 // A NULL record makes the call allocate one of the table's record size (zeroed;
 // release it with free()). Returns the record, or NULL when text is not a JSON
-// object (the record is then untouched).
+// object or one of its sections (a top-level member whose row is an object or
+// an array) has another JSON kind: such a text holds nothing of this record.
+// The record is then untouched.
 void *cjson_string2object(const kinfo *table, const char *text, void *record);
 
 // Prints record as a formatted JSON object, one member per row in table order.

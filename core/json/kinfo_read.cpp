@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "kinfo.h"
 
@@ -20,10 +21,12 @@ uint32_t wrap32(double d) {
 }
 
 // Stores one JSON number into a field of a numeric type. Other JSON kinds leave
-// the field as it is.
+// the field as it is, and so does a number that the field cannot hold as a
+// number (beyond the range of a float or a double: it would be printed as null).
 void read_number(const cJSON *item, int32_t type, uint8_t *dst) {
   if (!cJSON_IsNumber(item)) return;
   const double d = item->valuedouble;
+  if (!std::isfinite(d)) return;
   switch (type) {
     case KINFO_TYPE_U8: {
       const auto v = static_cast<uint8_t>(wrap32(d));
@@ -41,6 +44,7 @@ void read_number(const cJSON *item, int32_t type, uint8_t *dst) {
       break;
     }
     case KINFO_TYPE_FLOAT: {
+      if (std::fabs(d) > std::numeric_limits<float>::max()) break;
       const auto v = static_cast<float>(d);
       std::memcpy(dst, &v, sizeof v);
       break;
@@ -116,13 +120,26 @@ void read_table(const kinfo *table, const cJSON *object, uint8_t *record) {
   }
 }
 
+// Whether the member of each section of the table (a row that describes an
+// object or an array) has that JSON kind, where it is present. A text whose
+// sections have other kinds ({"capset": 5}) is not a text of this record.
+bool sections_fit(const kinfo *table, const cJSON *object) {
+  for (const kinfo *row = table; row->key != nullptr; ++row) {
+    const cJSON *item = cJSON_GetObjectItem(object, row->key);
+    if (item == nullptr) continue;
+    if (row->type == KINFO_TYPE_OBJECT && !cJSON_IsObject(item)) return false;
+    if (row->type == KINFO_TYPE_ARRAY && !cJSON_IsArray(item)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void *cjson_string2object(const kinfo *table, const char *text, void *record) {
   if (table == nullptr || text == nullptr) return nullptr;
   cJSON *root = cJSON_Parse(text);
   if (root == nullptr) return nullptr;
-  if (!cJSON_IsObject(root)) {
+  if (!cJSON_IsObject(root) || !sections_fit(table, root)) {
     cJSON_Delete(root);
     return nullptr;
   }

@@ -5,12 +5,14 @@
 
 namespace {
 
+// The main stream, then the sub stream.
+constexpr venc_capset kVencDefault[2] = {
+    {265, 1920, 1080, 10, 768, 30, 30, 49},
+    {265, 640, 360, 15, 300, 15, 30, 49},
+};
+
 void camera_capset_default(camera_capset *c) {
-  const venc_capset venc[2] = {
-      {265, 1920, 1080, 10, 768, 30, 30, 49},
-      {265, 640, 360, 15, 300, 15, 30, 49},
-  };
-  for (int i = 0; i < 2; i++) c->venc_capset[i] = venc[i];
+  for (int i = 0; i < 2; i++) c->venc_capset[i] = kVencDefault[i];
 
   aenc_capset &a = c->aenc_capset;
   a.aec = 1;
@@ -106,6 +108,8 @@ void main_param_ring_default(shm_stream_param *rings) {
   rings->ring[SHM_STREAM_AUDIO_MAIN] = {20480, 60};
   rings->ring[SHM_STREAM_AUDIO_ADEC] = {102400, 1000};
 }
+
+venc_capset main_param_venc_default(int stream) { return kVencDefault[stream == 1 ? 1 : 0]; }
 
 void main_param_capset_default(capset *caps) {
   if (caps == nullptr) return;

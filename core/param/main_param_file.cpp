@@ -35,11 +35,8 @@ int main_param_init(main_param *p) {
       .parse = [p](const char *text) { return cjson_string2object(main_param_kinfo, text, p) != nullptr; },
       .save = [p] { main_param_save(p); },
   };
-  camd::param_source source = camd::param_file_load(store);
-  // No file carries the frame-ring sizes: a record laid over zero from the
-  // backup or the factory default still needs them.
-  if (source == camd::param_source::backup_file || source == camd::param_source::default_file)
-    main_param_ring_default(&p->capset.camera_capset.shm_stream_param);
+  camd::param_file_load(store);
+  if (main_param_capset_check(&p->capset)) main_param_save(p);
   return 0;
 }
 

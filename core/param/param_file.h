@@ -28,32 +28,38 @@ int param_file_save(const char *path, const char *backup_path, const std::string
 // max_bytes (refused with a log line, never cut).
 std::optional<std::string> param_file_read(const char *path, size_t max_bytes);
 
-// The load chain shared by the parameter stores:
-//  1. The main file exists: read it, set the built-in defaults in memory, parse
-//     the text over the record. Not parseable: log "error json format...",
-//     delete the main file, and go on with the backup. Then save.
-//  2. Else the backup exists: parse it over the record as it stands (no
-//     defaults first). Parsed: log "config file <backup> > <main> " and save.
-//     Not parsed: without a factory default log "config file %s exist but
-//     broken, %s not exist.", set the defaults and save; with one, log "config
-//     file %s exist but broken, %s exist." and go on as in 3.
-//  3. Else the factory default exists: parse it over the record as it stands.
-//     Parsed: log "config file <default> > <main> " and save. Not parsed: log
-//     "error default json format..." and set the defaults; then save.
+// The load chain shared by the parameter stores. The built-in defaults are set
+// in memory once, before the first text is parsed, whichever file that is, so
+// members missing from any file keep their defaults:
+//  1. The main file exists: parse it over the defaults. Not parseable: log
+//     "error json format...", delete the main file, and go on with the backup.
+//     Then save.
+//  2. Else the backup exists: parse it over the defaults. Parsed: log "config
+//     file <backup> > <main> " and save. Not parsed: without a factory default
+//     log "config file %s exist but broken, %s not exist." and save the
+//     defaults; with one, log "config file %s exist but broken, %s exist." and
+//     go on as in 3.
+//  3. Else the factory default exists: parse it over the defaults. Parsed: log
+//     "config file <default> > <main> " and save. Not parsed: log "error
+//     default json format..." and save the defaults.
 //  4. Nothing exists: set the defaults and save (unless save_when_none is
 //     false).
-// Every file looked at is logged (INFO) as "config file %s exist" or "config
-// file %s not exist". A broken backup or factory default is left in place.
-// Log lines name log_name as their function.
+// Nothing is saved before a text parsed or the chain ran out of files, so a
+// broken main file never overwrites the backup. Every file looked at is logged
+// (INFO) as "config file %s exist" or "config file %s not exist". A broken
+// backup or factory default is left in place. Log lines name log_name as their
+// function.
 struct param_store {
   const char *log_name;      // function named in the log lines ("main_param_init")
   const char *main_path;     // "/mnt/config/json/app.json"
   const char *backup_path;   // "/mnt/config/json/app.json.bck"
   const char *default_path;  // "/mnt/config/json/app.json.default"
   size_t max_bytes;          // longest file read
+  // Sets every member of the record to its built-in default, in memory only.
   std::function<void()> set_defaults;
-  // Lays the text over the record; false when it is not valid JSON (the record
-  // is then untouched).
+  // Lays the text over the record; false when it is not a text of the record
+  // (not JSON, or sections of other kinds). A false result must leave the
+  // record untouched.
   std::function<bool(const char *text)> parse;
   // Saves the record (both files).
   std::function<void()> save;

@@ -1,5 +1,7 @@
 #include "device_root.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdlib>
 
@@ -22,6 +24,23 @@ bool starts_camera_path(std::string_view s) {
   return false;
 }
 
+// Program folders: a command line's "/bin/sync" names the device root's own
+// program when the root holds one (a stand-in the firmware calls by absolute
+// path), else the machine's.
+constexpr std::array<std::string_view, 2> kProgramTops = {"/bin/", "/sbin/"};
+
+bool is_word_break(char c);
+
+bool root_program(std::string_view s, const std::string &root) {
+  bool program = false;
+  for (auto top : kProgramTops) program = program || s.substr(0, top.size()) == top;
+  if (!program) return false;
+  size_t end = 0;
+  while (end < s.size() && !is_word_break(s[end])) ++end;
+  struct stat st {};
+  return ::stat((root + std::string(s.substr(0, end))).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool is_word_break(char c) {
   switch (c) {
     case ' ': case '\t': case '\n': case '"': case '\'': case '=': case '>':
@@ -42,7 +61,10 @@ std::string device_root() {
   return root;
 }
 
-bool on_host() { return !device_root().empty(); }
+bool on_host() {
+  const char *r = std::getenv("CAMD_ROOT");
+  return r != nullptr && *r != '\0';
+}
 
 std::string root_path(std::string_view camera_path) {
   std::string root = device_root();
@@ -64,7 +86,7 @@ std::string root_cmd(std::string_view cmd) {
   out.reserve(cmd.size() + 4 * root.size());
   for (size_t i = 0; i < cmd.size(); ++i) {
     bool at_word_start = (i == 0) || is_word_break(cmd[i - 1]);
-    if (at_word_start && cmd[i] == '/' && starts_camera_path(cmd.substr(i)) &&
+    if (at_word_start && cmd[i] == '/' && (starts_camera_path(cmd.substr(i)) || root_program(cmd.substr(i), root)) &&
         cmd.substr(i, root.size()) != root) {
       out += root;
     }

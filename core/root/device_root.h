@@ -20,7 +20,9 @@ std::string root_path(std::string_view camera_path);
 // Maps the camera paths inside a shell command line, so that
 // "rm /tmp/*.upload.log" removes the copies under the device root. A path is a
 // word (or the part of a word after '=', a quote or a redirection) that starts
-// with one of the camera's top folders.
+// with one of the camera's top folders. A program named by absolute path in a
+// program folder ("/bin/sync", "/sbin/hostapd") is the root's own when the
+// root holds that file (a stand-in), else the machine's.
 std::string root_cmd(std::string_view command_line);
 
 // Inverse of root_path: a host path under the device root back to the camera's

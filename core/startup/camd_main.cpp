@@ -2,9 +2,21 @@
 
 #include "app_cmd.h"
 #include "app_start.h"
+#include "lifecycle_gate.h"
 #include "sdk_start.h"
 #include "start_param.h"
 #include "utils_log.h"
+
+namespace {
+
+// One APP command of the start-up, through the life-cycle gate.
+int app_step(int code, const char *name, void *argument) {
+  int ret = 0;
+  camd::lifecycle_step(name, [&] { ret = app_cmd_impl(code, argument); });
+  return ret;
+}
+
+}  // namespace
 
 int camd_start() {
   // The record lives for the whole process: modules may keep its parts.
@@ -13,7 +25,7 @@ int camd_start() {
 
   app_globle_prerare();
 
-  int ret = app_cmd_impl(APP_CMD_MAIN_PARAM_INIT, &record);
+  int ret = app_step(APP_CMD_MAIN_PARAM_INIT, "APP_CMD_MAIN_PARAM_INIT", &record);
   if (ret < 0) {
     LOG_E("APP_Cmd_Impl: APP_CMD_MAIN_PARAM_INIT Error, ERRCODE: %d", ret);
     return -1;
@@ -21,12 +33,12 @@ int camd_start() {
 
   hux_ipc_sdk_init(&record);
 
-  ret = app_cmd_impl(APP_CMD_MAIN_INIT, nullptr);
+  ret = app_step(APP_CMD_MAIN_INIT, "APP_CMD_MAIN_INIT", nullptr);
   if (ret < 0) {
     LOG_E("APP_Cmd_Impl: APP_CMD_MAIN_INIT Error, ERRCODE: %d", ret);
     return -1;
   }
-  ret = app_cmd_impl(APP_CMD_MAIN_START, nullptr);
+  ret = app_step(APP_CMD_MAIN_START, "APP_CMD_MAIN_START", nullptr);
   if (ret < 0) {
     LOG_E("APP_Cmd_Impl: APP_CMD_MAIN_START Error, ERRCODE: %d", ret);
     return -1;

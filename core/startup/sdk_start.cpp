@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "lifecycle_gate.h"
 #include "module_entries.h"
 #include "sdk_cmd.h"
 #include "utils_log.h"
@@ -20,14 +21,18 @@ struct Step {
   milliseconds pause_after;
 };
 
-// Sends the steps in order; the first negative result is logged and ends the
-// phase with that result.
+// Sends the steps in order, each through the life-cycle gate (no step runs
+// once the process's termination has begun); the first negative result is
+// logged under the name of the phase function and ends the phase with that
+// result.
 template <size_t N>
-int run_phase(const Step (&steps)[N]) {
+int run_phase(const char *phase, const Step (&steps)[N]) {
   for (const Step &step : steps) {
-    int ret = SDK_Cmd_Impl(step.code, step.argument);
+    int ret = 0;
+    camd::lifecycle_step(step.name, [&] { ret = SDK_Cmd_Impl(step.code, step.argument); });
     if (ret < 0) {
-      LOG_E("SDK_Cmd_Impl: %s Error, ERRCODE: %d", step.name, ret);
+      utils_log_print(LOG_LEVEL_ERROR, "[%s][%04d]SDK_Cmd_Impl: %s Error, ERRCODE: %d", phase, __LINE__, step.name,
+                      ret);
       return ret;
     }
     if (step.pause_after.count() > 0) std::this_thread::sleep_for(step.pause_after);
@@ -51,14 +56,14 @@ int sdk_globle_prerare() {
 
 int ipc_sdk_module_init(capset *caps, app_dev_info *dev) {
   if (caps == nullptr || dev == nullptr) return -1;
-  int ret = run_phase({Step{SDK_CMD_ALARM_INIT, "SDK_CMD_ALARM_INIT", nullptr, kNoPause}});
+  int ret = run_phase(__func__, {Step{SDK_CMD_ALARM_INIT, "SDK_CMD_ALARM_INIT", nullptr, kNoPause}});
   if (ret < 0) return ret;
 
   // The system module gets its own heap copy, freed whatever INIT returns.
   auto system_arg = std::make_unique<SystemInitArg>();
   system_arg->system_capset = caps->system_capset;
   system_arg->dev_info = *dev;
-  ret = run_phase({Step{SDK_CMD_SYSTEM_INIT, "SDK_CMD_SYSTEM_INIT", system_arg.get(), kNoPause}});
+  ret = run_phase(__func__, {Step{SDK_CMD_SYSTEM_INIT, "SDK_CMD_SYSTEM_INIT", system_arg.get(), kNoPause}});
   system_arg.reset();
   if (ret < 0) return ret;
 
@@ -67,7 +72,7 @@ int ipc_sdk_module_init(capset *caps, app_dev_info *dev) {
       {SDK_CMD_CAMERA_INIT, "SDK_CMD_CAMERA_INIT", &caps->camera_capset, kNoPause},
       {SDK_CMD_FACTURE_INIT, "SDK_CMD_FACTURE_INIT", nullptr, kNoPause},
   };
-  return run_phase(rest);
+  return run_phase(__func__, rest);
 }
 
 int ipc_sdk_mudule_start() {
@@ -78,7 +83,7 @@ int ipc_sdk_mudule_start() {
       {SDK_CMD_SYSTEM_START, "SDK_CMD_SYSTEM_START", nullptr, kPause},
       {SDK_CMD_FACTURE_START, "SDK_CMD_FACTURE_START", nullptr, kNoPause},
   };
-  return run_phase(steps) < 0 ? -1 : 0;
+  return run_phase(__func__, steps) < 0 ? -1 : 0;
 }
 
 int ipc_sdk_mudule_stop() {
@@ -89,7 +94,7 @@ int ipc_sdk_mudule_stop() {
       {SDK_CMD_SYSTEM_STOP, "SDK_CMD_SYSTEM_STOP", nullptr, kNoPause},
       {SDK_CMD_ALARM_STOP, "SDK_CMD_ALARM_STOP", nullptr, kPause},
   };
-  return run_phase(steps) < 0 ? -1 : 0;
+  return run_phase(__func__, steps) < 0 ? -1 : 0;
 }
 
 int ipc_sdk_module_uninit() {
@@ -100,7 +105,7 @@ int ipc_sdk_module_uninit() {
       {SDK_CMD_SYSTEM_UNINIT, "SDK_CMD_SYSTEM_UNINIT", nullptr, kNoPause},
       {SDK_CMD_ALARM_UNINIT, "SDK_CMD_ALARM_UNINIT", nullptr, kNoPause},
   };
-  return run_phase(steps) < 0 ? -1 : 0;
+  return run_phase(__func__, steps) < 0 ? -1 : 0;
 }
 
 int ipc_sdk_module_exit() {

@@ -6,6 +6,7 @@
 #include <linux/watchdog.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "devnode.h"
 #include "stop_thread.h"
@@ -22,6 +23,11 @@ struct Watchdog {
   std::atomic<int> fd{-1};
   std::atomic<int> timeout{5};
   camd::StopThread feeder;
+  // Held while the watchdog is armed and while the termination path shuts
+  // arming out, so that an arming in progress is either over before the shut
+  // (and then undone by a forced stop) or refused.
+  std::mutex arm_lock;
+  bool shut_out = false;
 };
 
 Watchdog &wdg() {
@@ -56,6 +62,11 @@ int watchdog_handle_init(int timeout) {
 
 int watchdog_handle_start() {
   Watchdog &w = wdg();
+  std::lock_guard<std::mutex> lock(w.arm_lock);
+  if (w.shut_out) {
+    LOG_W("the process is ending: watchdog not armed");
+    return -1;
+  }
   if (w.feeder.started()) return 0;
   int fd = devnode_open(kDevice, O_RDWR);
   if (fd < 0) {
@@ -86,7 +97,17 @@ int watchdog_handle_stop() {
   return 0;
 }
 
+int watchdog_handle_shut_out() {
+  Watchdog &w = wdg();
+  std::lock_guard<std::mutex> lock(w.arm_lock);
+  w.shut_out = true;
+  return 0;
+}
+
 int watchdog_handle_force_stop() {
+  Watchdog &w = wdg();
+  std::lock_guard<std::mutex> lock(w.arm_lock);
+  w.shut_out = true;
   if (disable_and_close()) LOG_I("WDIOS_DISABLECARD done");
   return 0;
 }

@@ -14,8 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "air_peer.h"
-#include "chip_board.h"
+#include "air_rig.h"
 #include "devnode.h"
 #include "devnode_host.h"
 #include "wait_until.h"
@@ -37,22 +36,9 @@ inline constexpr uint8_t kRegConfig2 = 0x01;
 inline constexpr uint8_t kRegConfig4 = 0x36;
 inline constexpr uint8_t kConfig4TxMode = 0x08;
 
-struct LinkOptions {
-  // A sent packet's report (its ACK, or the NACK at the end of the chip's ACK
-  // window) must reach the driver before the driver completes the packet
-  // itself: after three slots with packets waiting, or as soon as a third
-  // packet waits (two slots after the first, see the soak test, whose senders
-  // run side by side). A report that comes later is taken for the next
-  // waiting packet. The window stays inside the slot, as a real chip's does;
-  // both are long enough for the ACK round trip and the thread delays of a
-  // loaded machine (a sanitizer build among other tests on two cores, where
-  // the first round trip of a fresh process has taken close to 100 ms).
-  uint32_t slot_us = 250000;
-  uint32_t ack_timeout_us = 200000;
-  air::AirSettings chip_air;  // the chip's transmitter
-  air::AirSettings peer_air;  // the peer's transmitter
-  bool tx_mode = true;        // the camera's mode
-};
+// The chip's own slot length and ACK window unless a test needs others: the
+// air keeps its own time, so they hold on a loaded machine as well.
+using LinkOptions = test::AirRigOptions;
 
 // Slots for the RF link library's management sends, which wait 250 ms for
 // their report: a slot and the ACK window fit into that.
@@ -86,6 +72,8 @@ class PhantomRadio : public radio::Radio {
 class LinkTest : public test::RootTest {
  protected:
   virtual LinkOptions options() const { return {}; }
+  // The camera's mode (TX); a test may run the chip as a master.
+  virtual bool tx_mode() const { return true; }
 
   // The chip's radio half (a test may bring its own variant).
   virtual std::unique_ptr<radio::Radio> make_radio(const air::AirConfig &c) {
@@ -94,30 +82,23 @@ class LinkTest : public test::RootTest {
 
   void SetUp() override {
     LinkOptions o = options();
-    air::AirConfig c;
-    c.air = o.chip_air;
-    c.slot_us = o.slot_us;
-    c.ack_timeout_us = o.ack_timeout_us;
-    radio_ = make_radio(c);
-    board_ = std::make_unique<chip::ChipBoard>(radio_.get());
-    peer_ = std::make_unique<air::AirPeer>(kPeerId, o.peer_air);
-    radio_->air().set_peer(peer_->port());
-    peer_->connect(radio_->air().port());
+    o.peer_id = kPeerId;
+    rig_ = std::make_unique<test::AirRig>(o, [this](const air::AirConfig &c) { return make_radio(c); });
+    radio_ = &rig_->radio();
+    peer_ = &rig_->peer();
     ASSERT_EQ(kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit), 0) << kernel::log_text();
     main_ = devnode_open("/dev/vantrx_spi", O_RDWR | O_SYNC);
     ASSERT_GE(main_, 0);
     ASSERT_EQ(reg_set(main_, 0, kRegLmacId, kChipId, 4), 0);
     ASSERT_EQ(reg_set(main_, 0, kRegRfCh, 0, 1), 0);
-    ASSERT_EQ(reg_set(main_, 0, kRegConfig4, o.tx_mode ? kConfig4TxMode : 0, 1), 0);
+    ASSERT_EQ(reg_set(main_, 0, kRegConfig4, tx_mode() ? kConfig4TxMode : 0, 1), 0);
   }
 
   void TearDown() override {
     for (int fd : extra_) devnode_close(fd);
     if (main_ >= 0) devnode_close(main_);
     kernel::rmmod("vantrx");
-    peer_.reset();
-    board_.reset();
-    radio_.reset();
+    rig_.reset();
   }
 
   int open_node(const char *path) {
@@ -169,9 +150,9 @@ class LinkTest : public test::RootTest {
     return test::wait_until(p, limit, std::chrono::milliseconds(1));
   }
 
-  std::unique_ptr<radio::Radio> radio_;
-  std::unique_ptr<chip::ChipBoard> board_;
-  std::unique_ptr<air::AirPeer> peer_;
+  std::unique_ptr<test::AirRig> rig_;
+  radio::Radio *radio_ = nullptr;
+  air::AirPeer *peer_ = nullptr;
   int main_ = -1;
   std::vector<int> extra_;
 };

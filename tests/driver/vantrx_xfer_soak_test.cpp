@@ -1,7 +1,10 @@
 // A long run of traffic on all four channels in both directions over a lossy
 // air: every packet that the far end acknowledged reached the camera intact,
 // every packet the driver reports as acknowledged reached the far end intact,
-// and the buffer pools and queues end as they started.
+// a packet is reported as not acknowledged only for a loss the air made, and
+// the buffer pools and queues end as they started. All of it holds however
+// busy the machine is; how much gets through per second is measured in
+// bench/driver.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,18 +38,6 @@ class SoakTest : public LinkTest {
  protected:
   LinkOptions options() const override {
     LinkOptions o;
-    // Four senders keep up to four packets waiting for their reports, and the
-    // driver completes the oldest one as NACK itself as soon as a third one is
-    // sent without a report in the same status, two slots after the first.
-    // Each report must therefore come well before that, as a real chip's does
-    // (its ACK window ends inside the slot): a report that comes after the
-    // driver's own completion is taken for the next packet, and every later
-    // packet gets its predecessor's ACK or NACK. The window is kept well inside
-    // the slot, and two slots leave some 18 ms behind it, so that a loaded
-    // machine (a sanitizer build among other tests, two cores) does not stretch
-    // a report past them.
-    o.slot_us = 12000;
-    o.ack_timeout_us = 6000;
     o.chip_air.loss = 0.05;
     o.chip_air.bit_error = 0.02;
     o.chip_air.seed = 7;
@@ -60,12 +51,24 @@ class SoakTest : public LinkTest {
 TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
   constexpr int kCameraPackets = 250;  // per channel
   constexpr int kPeerPackets = 1400;   // over the four channels
+  // Packets the chip took in and the camera's receivers have not read yet. The
+  // far end keeps fewer than the chip's RX FIFO holds, as the recorder's link
+  // paces itself, so that neither the FIFO nor the driver's receive pool runs
+  // full however long the receivers are held back.
+  constexpr uint64_t kPeerWindow = 4;
+  // The test's own waits: long enough for a loaded sanitizer run, they end as
+  // soon as what they wait for is there.
+  constexpr uint32_t kSendWaitMs = 30000;
+  constexpr auto kAnswerWait = 30s;
+  constexpr auto kDrainWait = 60s;
 
   std::mutex mu;
   std::set<Bytes> camera_acked;  // the driver said ACK
   std::set<Bytes> peer_heard;    // intact at the far end
   std::set<Bytes> camera_got;    // delivered to the camera's receivers
   std::map<uint32_t, Bytes> peer_sent;
+  std::atomic<uint64_t> camera_reads{0};
+  std::atomic<int> camera_sent{0};
   std::atomic<int> overruns{0};
   std::atomic<int> send_errors{0};
   std::atomic<bool> stop_rx{false}, stop_peer{false};
@@ -76,11 +79,12 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
       std::mt19937 rng(100 + chan);
       for (int n = 0; n < kCameraPackets; ++n) {
         Bytes body = make_body(1, chan, n, rng);
-        TxResult r = send(chan, body, 1, true, 2000);
+        TxResult r = send(chan, body, 1, true, kSendWaitMs);
         if (r.rc != 0) {
           ++send_errors;
           continue;
         }
+        ++camera_sent;
         vantrx_ack_list l = ack_list(main_, kAckCode[chan]);
         if (l.count == 1 && (l.ack_history & 1u) != 0) {
           std::lock_guard lk(mu);
@@ -92,6 +96,7 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
       while (!stop_rx) {
         RxResult r = receive(main_, kRxCode[chan], 20);
         if (r.rc != 0) continue;
+        ++camera_reads;
         if (r.desc.overrun) ++overruns;
         if ((r.bytes[0] & 0x60) != 0) continue;  // HEC or CRC error reported by the chip
         std::lock_guard lk(mu);
@@ -107,9 +112,17 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
       peer_heard.insert(h->body);
     }
   });
+  // Taken into the chip's RX FIFO and neither flushed nor read by a receiver.
+  auto unread = [&] {
+    uint64_t reads = camera_reads;
+    radio::RadioStats s = radio_->stats();
+    return s.rx_packets - s.rx_flushed - reads;
+  };
+  std::atomic<int> unanswered{0}, window_stuck{0};
   std::thread peer_sender([&] {
     std::mt19937 rng(5);
     for (int n = 0; n < kPeerPackets; ++n) {
+      if (!eventually([&] { return unread() < kPeerWindow; }, kDrainWait)) ++window_stuck;
       int chan = n % 4;
       Bytes body = make_body(2, chan, n, rng);
       air::PeerSendOptions o;
@@ -119,17 +132,15 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
         std::lock_guard lk(mu);
         peer_sent[seq] = std::move(body);
       }
-      // Paced by the ACKs, as the recorder sends: a busy machine slows the
-      // peer down instead of overflowing the chip's receive FIFO.
-      peer_->wait_acked(seq, 10ms);
+      // The chip answers every packet that reached it; the air may lose it.
+      if (!peer_->wait_answer(seq, kAnswerWait)) ++unanswered;
     }
   });
 
   for (auto &t : senders) t.join();
   peer_sender.join();
   // Let the last packets drain: until everything acknowledged either way has
-  // been collected (a busy machine may hold the receivers back for a while),
-  // then stop the receivers and the listener.
+  // been collected, then stop the receivers and the listener.
   auto drained = [&] {
     std::lock_guard lk(mu);
     for (const Bytes &b : camera_acked)
@@ -138,7 +149,7 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
       if (!camera_got.count(body) && peer_->wait_acked(seq, 0ms)) return false;
     return true;
   };
-  for (auto end = std::chrono::steady_clock::now() + 10s; !drained() && std::chrono::steady_clock::now() < end;)
+  for (auto end = std::chrono::steady_clock::now() + kDrainWait; !drained() && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(20ms);
   stop_rx = true;
   stop_peer = true;
@@ -146,6 +157,8 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
 
   EXPECT_EQ(send_errors.load(), 0);
   EXPECT_EQ(overruns.load(), 0);
+  EXPECT_EQ(unanswered.load(), 0);
+  EXPECT_EQ(window_stuck.load(), 0) << "packets the driver took and never delivered";
   size_t peer_acked = 0;
   for (auto &[seq, body] : peer_sent) {
     if (!peer_->wait_acked(seq, 0ms)) continue;
@@ -155,13 +168,19 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
   for (const Bytes &b : camera_acked)
     EXPECT_TRUE(peer_heard.count(b)) << "reported as acknowledged, not heard: chan " << int(b[1]) << " #"
                                      << (b[2] << 8 | b[3]);
-  // The run did carry traffic despite the losses.
-  EXPECT_GT(camera_acked.size(), size_t(4 * kCameraPackets / 2));
-  EXPECT_GT(peer_acked, size_t(kPeerPackets / 2));
-  std::printf("camera acked %zu of %d, peer acked %zu of %d, radio acks %llu nacks %llu\n%s", camera_acked.size(),
-              4 * kCameraPackets, peer_acked, kPeerPackets, (unsigned long long)radio_->stats().acks,
-              (unsigned long long)radio_->stats().nacks, info().c_str());
-  EXPECT_TRUE(eventually([&] { return idle(); })) << info();
+  // Every packet not acknowledged was lost or damaged on the way, or its ACK
+  // was lost: a late thread never turns an ACK into a NACK. (Each end's loss
+  // count holds its lost data packets and its lost ACKs together, so both
+  // bounds are loose; a delay taken for a loss breaks them at once.)
+  air::AirLink::Counters chip = radio_->air().counters(), peer = peer_->link().counters();
+  EXPECT_LE(size_t(camera_sent) - camera_acked.size(), chip.lost + chip.damaged + peer.lost);
+  EXPECT_LE(peer_sent.size() - peer_acked, peer.lost + peer.damaged + chip.lost);
+  std::printf("camera acked %zu of %d, peer acked %zu of %zu; chip link lost %llu damaged %llu, peer link "
+              "lost %llu damaged %llu\n%s",
+              camera_acked.size(), camera_sent.load(), peer_acked, peer_sent.size(), (unsigned long long)chip.lost,
+              (unsigned long long)chip.damaged, (unsigned long long)peer.lost, (unsigned long long)peer.damaged,
+              info().c_str());
+  EXPECT_TRUE(eventually([&] { return idle(); }, 30s)) << info();
 }
 
 }  // namespace

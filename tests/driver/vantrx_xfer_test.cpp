@@ -75,7 +75,7 @@ TEST_F(LinkTest, TwoSendsWithoutNeedAckAreCountedByTheAckList) {
   ASSERT_TRUE(eventually([&] { return depths().wait_ack == 0; }));
   vantrx_ack_list l = ack_list(main_, VANTRX_IOC_ACK_VIDEO);
   EXPECT_EQ(l.count, 2u);
-  EXPECT_EQ(l.ack_history, 3u);
+  EXPECT_EQ(l.ack_history, 3u) << info() << kernel::log_text();
   EXPECT_EQ(l.reserved, 0u);
   // Read and cleared.
   l = ack_list(main_, VANTRX_IOC_ACK_VIDEO);
@@ -180,11 +180,7 @@ struct SlotCase {
 
 class PoolLinkTest : public LinkTest, public ::testing::WithParamInterface<SlotCase> {
  protected:
-  LinkOptions options() const override {
-    LinkOptions o;
-    o.tx_mode = GetParam().tx_mode;
-    return o;
-  }
+  bool tx_mode() const override { return GetParam().tx_mode; }
 };
 
 TEST_P(PoolLinkTest, TransmitsUseTheSlotsOfTheModesPool) {

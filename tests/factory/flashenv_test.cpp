@@ -2,9 +2,13 @@
 // root: reads give the tool's "key:value" word, writes reach it unchanged.
 #include "flashenv.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "facture_tool.h"
@@ -80,6 +84,44 @@ TEST_F(RootTest, ToolOutputWithoutTheMarkerGivesNoValue) {
     } else {
       EXPECT_EQ(value, nullptr) << c.name;
     }
+  }
+}
+
+// A hung tool holds nobody up: after a few seconds it is ended and the read
+// fails as a failed read does; a write still answers 0.
+TEST_F(RootTest, HungToolIsEndedAndTheCallFails) {
+  fake_tool(root, "echo \"$$\" >> \"$CAMD_ROOT/tmp/tool_pids\"; echo \"$1:late\"; exec sleep 120");
+  const auto begin = std::chrono::steady_clock::now();
+  int n = 0;
+  EXPECT_EQ(read_env("mac", &n), "");
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(vd_api_flashenv_write("mac", "00:00:00:00:00:02", 0, 0), 0);
+  // Far below the tool's own two minutes: neither call waited for it.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(90));
+  std::istringstream pids(root.read("/tmp/tool_pids"));
+  for (pid_t pid; pids >> pid;) {
+    EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "tool " << pid << " still runs";
+  }
+}
+
+// What the tool prints is kept up to its first byte that is not printable
+// text, so nothing else reaches the parameter files.
+TEST_F(RootTest, ReadKeepsOnlyPrintableText) {
+  struct Case {
+    const char *name;
+    const char *printed;  // printf format of the tool's output
+    const char *text;
+  } cases[] = {
+      {"control and high bytes only", "\\001\\377\\376\\n", ""},
+      {"value cut at a control byte", "id:QX4410B\\001rest\\n", "id:QX4410B"},
+      {"value cut at a high byte", "mac:00:12\\377\\n", "mac:00:12"},
+      {"plain text", "vuboot:2013.07\\n", "vuboot:2013.07"},
+  };
+  for (const auto &c : cases) {
+    fake_tool(root, std::string("printf '") + c.printed + "'");
+    int n = 0;
+    EXPECT_EQ(read_env("id", &n), c.text) << c.name;
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.text))) << c.name;
   }
 }
 

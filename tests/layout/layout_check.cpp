@@ -131,7 +131,7 @@ void collect() {
               sensor_name, bin_path);
   CAMD_LAYOUT(aenc_info, enable, channle, type, mic_input, mic_mute, channles, bitrate, samplerate, volume, max_gain,
               aec, agc, anr);
-  CAMD_LAYOUT(snap_info, enable, channle, width, height, reserved);
+  CAMD_LAYOUT(snap_info, enable, channle, width, height, path);
   CAMD_LAYOUT(venc_chn_info, enable, channle, type, sensorframe, mirror, flip, framerate, bitrate, profile, gop, width,
               height, cvbr, minqp, maxqp, nrvbs);
   CAMD_LAYOUT(venc_info, channles, osd_rmem, framerate, ntsc_pal, infos);

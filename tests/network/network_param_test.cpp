@@ -79,11 +79,16 @@ const LoadCase kLoadCases[] = {
        EXPECT_STREQ(p.wlan.name, "ra0") << "the backup lies over the defaults set before the main file failed";
      },
      "error json format..."},
+    {"MainWithSectionsOfOtherKinds", R"({"lan": 5, "wlan": []})", R"({"lan":{"name":"eth9"}})", nullptr,
+     [](const network_param &p) { EXPECT_STREQ(p.lan.name, "eth9") << "such a main file counts as broken"; },
+     "error json format..."},
     {"MissingMainGoodBackup", nullptr, R"({"type":1,"net_tools":0})", nullptr,
      [](const network_param &p) {
        EXPECT_EQ(p.type, 1);
        EXPECT_EQ(p.net_tools, 0);
-       EXPECT_STREQ(p.lan.name, "") << "the backup lies over the record as it stands, without defaults";
+       EXPECT_STREQ(p.lan.name, "eth0") << "what the backup lacks keeps its default";
+       EXPECT_STREQ(p.wlan.apssid, "vd70913642");
+       EXPECT_EQ(p.lte.sim.sim_num, 1);
      },
      "config file /mnt/config/json/network.json.bck > /mnt/config/json/network.json "},
     {"BrokenBackupNoFactory", nullptr, kBroken, nullptr,
@@ -96,11 +101,15 @@ const LoadCase kLoadCases[] = {
      [](const network_param &p) {
        EXPECT_EQ(p.net_tools, 0);
        EXPECT_STREQ(p.wlan.ssid, "shop");
-       EXPECT_EQ(p.type, 0);
+       EXPECT_EQ(p.type, 3) << "what the factory file lacks keeps its default";
+       EXPECT_STREQ(p.lan.name, "eth0");
      },
      "exist but broken, /mnt/config/json/network.json.default exist."},
     {"OnlyFactory", nullptr, nullptr, R"({"type":4})",
-     [](const network_param &p) { EXPECT_EQ(p.type, 4); },
+     [](const network_param &p) {
+       EXPECT_EQ(p.type, 4);
+       EXPECT_STREQ(p.wlan.name, "ra0") << "what the factory file lacks keeps its default";
+     },
      "config file /mnt/config/json/network.json.default > /mnt/config/json/network.json "},
     {"BrokenFactory", nullptr, nullptr, kBroken,
      [](const network_param &p) {

@@ -70,10 +70,10 @@ TEST_F(RfLinkTest, MasterVanishesAndComesBack) {
   init();
   master_->start();
   ASSERT_TRUE(linked());
-  int resets = board_->chip().reset_count();
+  int resets = rig_->board().chip().reset_count();
   master_->set_powered(false);
   ASSERT_TRUE(unlinked());
-  EXPECT_TRUE(test::wait_for([&] { return board_->chip().reset_count() > resets; }, kLinkUpWait));
+  EXPECT_TRUE(test::wait_for([&] { return rig_->board().chip().reset_count() > resets; }, kLinkUpWait));
   // Gone for a while: longer than the recover period.
   std::this_thread::sleep_for(std::chrono::seconds(7));
   EXPECT_EQ(rf_get_link_status(kMaster), 0);

@@ -116,11 +116,11 @@ TEST_F(RfLinkTest, SilentMasterBreaksTheLinkAndBeaconsBringItBack) {
   EXPECT_EQ(rf_get_link_status(kMaster), 1);
 
   uint64_t before = master_->stats().touches;
-  uint64_t resets = uint64_t(board_->chip().reset_count());
+  uint64_t resets = uint64_t(rig_->board().chip().reset_count());
   silence();
   ASSERT_TRUE(unlinked());
   EXPECT_GE(master_->stats().touches - before, 16u);
-  EXPECT_TRUE(test::wait_for([&] { return uint64_t(board_->chip().reset_count()) > resets; }, 10s));
+  EXPECT_TRUE(test::wait_for([&] { return uint64_t(rig_->board().chip().reset_count()) > resets; }, 10s));
   // No TOUCH once the link is lost.
   uint64_t after = master_->stats().touches;
   std::this_thread::sleep_for(1500ms);
@@ -136,23 +136,23 @@ TEST_F(RfLinkTest, StopRestartsTheChipBreakDoesNot) {
   ASSERT_TRUE(linked());
 
   // BREAK: the link ends without a restart; with the master quiet it stays down.
-  int resets = board_->chip().reset_count();
+  int resets = rig_->board().chip().reset_count();
   master_->set_beacons(false);
   master_->set_polls(false);
   master_->send_break(kChipId);
   ASSERT_TRUE(unlinked());
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(state(), RF_LINK_LOST);
-  EXPECT_EQ(board_->chip().reset_count(), resets);
+  EXPECT_EQ(rig_->board().chip().reset_count(), resets);
   // It comes back with the master's beacons and polls, still without a restart.
   master_->set_beacons(true);
   master_->set_polls(true);
   ASSERT_TRUE(linked());
-  EXPECT_EQ(board_->chip().reset_count(), resets);
+  EXPECT_EQ(rig_->board().chip().reset_count(), resets);
 
   // STOP: the link ends with a restart of the chip, and comes back.
   master_->send_stop(kChipId);
-  EXPECT_TRUE(test::wait_for([&] { return board_->chip().reset_count() > resets; }, kLinkUpWait));
+  EXPECT_TRUE(test::wait_for([&] { return rig_->board().chip().reset_count() > resets; }, kLinkUpWait));
   EXPECT_TRUE(linked());
 }
 
@@ -162,7 +162,7 @@ TEST_F(RfLinkTest, StopAndBreakChangeNothingBeforeTheLinkIsEstablished) {
   master_->start();
   ASSERT_TRUE(test::wait_for([] { return state() == RF_LINK_BEACON; }, kLinkUpWait));
   master_->set_beacons(false);
-  int resets = board_->chip().reset_count();
+  int resets = rig_->board().chip().reset_count();
   testing::internal::CaptureStdout();
   EXPECT_TRUE(master_->acked(master_->send_break(kChipId), 5s));
   EXPECT_TRUE(master_->acked(master_->send_stop(kChipId), 5s));
@@ -170,7 +170,7 @@ TEST_F(RfLinkTest, StopAndBreakChangeNothingBeforeTheLinkIsEstablished) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("BREAK Received from 0xb0b0003"), std::string::npos);
   EXPECT_NE(log.find("STOP Received from 0xb0b0003"), std::string::npos);
-  EXPECT_EQ(board_->chip().reset_count(), resets);
+  EXPECT_EQ(rig_->board().chip().reset_count(), resets);
   EXPECT_NE(state(), RF_LINK_ESTABLISHED);
 }
 
@@ -186,7 +186,7 @@ TEST_F(RfLinkTest, SameIdTwiceGivesOneStationAtTheLaterSlot) {
   ASSERT_NE(rf_find_station(*l, kMaster), nullptr);
   EXPECT_EQ(rf_find_station(*l, kMaster)->slot_index, 1);
   // The chip's master id is the first id.
-  EXPECT_EQ(board_->chip().reg(0x0C), kMaster);
+  EXPECT_EQ(rig_->board().chip().reg(0x0C), kMaster);
   // A new list replaces the stations.
   const uint32_t other = 0x0B0B0009;
   ASSERT_EQ(rf_set_remote_id(&other, 1), 0);
@@ -199,16 +199,16 @@ TEST_F(RfLinkTest, ReinitialiseAndHoppingTableRestartTheChip) {
   init();
   master_->start();
   ASSERT_TRUE(linked());
-  int resets = board_->chip().reset_count();
+  int resets = rig_->board().chip().reset_count();
   EXPECT_EQ(rf_setopt(RF_OPT_REINIT, nullptr, 0), 0);
-  EXPECT_EQ(board_->chip().reset_count(), resets + 1);  // done before the request returns
+  EXPECT_EQ(rig_->board().chip().reset_count(), resets + 1);  // done before the request returns
   EXPECT_TRUE(linked());
 
   std::array<uint8_t, 80> table;
   for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(40 + i % 50);
   EXPECT_EQ(rf_setopt(RF_OPT_HOPPING_TABLE, reinterpret_cast<const uint32_t *>(table.data()), 80), 0);
-  EXPECT_EQ(board_->chip().reset_count(), resets + 2);
-  auto port = board_->chip().port(0x1C);
+  EXPECT_EQ(rig_->board().chip().reset_count(), resets + 2);
+  auto port = rig_->board().chip().port(0x1C);
   ASSERT_GE(port.size(), 80u);
   EXPECT_TRUE(std::equal(table.begin(), table.end(), port.end() - 80));
   std::array<uint8_t, 80> back{};
@@ -234,9 +234,9 @@ TEST_F(ReceiveFaultLinkTest, ReceiveFaultRestartsTheChip) {
   init();
   master_->start();
   ASSERT_TRUE(linked());
-  int resets = board_->chip().reset_count();
+  int resets = rig_->board().chip().reset_count();
   phantom_->armed = true;
-  EXPECT_TRUE(test::wait_for([&] { return board_->chip().reset_count() > resets; }, kLinkUpWait));
+  EXPECT_TRUE(test::wait_for([&] { return rig_->board().chip().reset_count() > resets; }, kLinkUpWait));
   EXPECT_TRUE(linked());
 }
 

@@ -72,15 +72,15 @@ TEST_F(RfPairingLinkTest, PairingExchangesIdsAndTheLinkComesUpWithThem) {
 
 TEST_F(RfPairingLinkTest, IdGroupSetsThePairingIdsOnTheChipAndTheAir) {
   ASSERT_EQ(rf_start_pairing(on_read, on_event, &seen, 0x12), 0);
-  EXPECT_EQ(board_->chip().reg(0x0C), 0x12FFFFFFu);
-  EXPECT_EQ(board_->chip().reg(0x0D), 0x12FFFFFEu);
-  EXPECT_EQ(board_->chip().reg(0x04), 120u);
+  EXPECT_EQ(rig_->board().chip().reg(0x0C), 0x12FFFFFFu);
+  EXPECT_EQ(rig_->board().chip().reg(0x0D), 0x12FFFFFEu);
+  EXPECT_EQ(rig_->board().chip().reg(0x04), 120u);
   master_->start_pairing(0x12, {});
   EXPECT_TRUE(test::wait_for([&] { return master_->pairing_answered(); }, kLinkUpWait));
   EXPECT_EQ(seen.ready, 1);
   ASSERT_EQ(rf_stop_pairing(), 0);
-  EXPECT_EQ(board_->chip().reg(0x04), 0u);
-  EXPECT_EQ(board_->chip().reg(0x0D), kChipId);
+  EXPECT_EQ(rig_->board().chip().reg(0x04), 0u);
+  EXPECT_EQ(rig_->board().chip().reg(0x0D), kChipId);
 }
 
 TEST_F(RfPairingLinkTest, UserDataIsCutAndDroppedAsThePairingRulesSay) {

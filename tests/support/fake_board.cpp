@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "camera_cmd.h"
 #include "device_root.h"
 
 namespace camd::test {
@@ -37,12 +38,16 @@ FakeBoard::FakeBoard() {
   sdk_cmd_register(SDK_CMD_CAMERA_GPIO_STATE_SET, &FakeBoard::gpio_set, 1);
   sdk_cmd_register(SDK_CMD_CAMERA_GPIO_STATE_GET, &FakeBoard::gpio_get, 1);
   sdk_cmd_register(SDK_CMD_ALARM_EVENT_PUSH, &FakeBoard::alarm_push, 1);
+  sdk_cmd_register(SDK_CMD_CAMERA_ADC_VALUE_GET, &FakeBoard::adc_get, 1);
+  sdk_cmd_register(SDK_CMD_CAMERA_ISP_MODE_SET, &FakeBoard::isp_mode_set, 1);
 }
 
 FakeBoard::~FakeBoard() {
   sdk_cmd_unregister(SDK_CMD_CAMERA_GPIO_STATE_SET);
   sdk_cmd_unregister(SDK_CMD_CAMERA_GPIO_STATE_GET);
   sdk_cmd_unregister(SDK_CMD_ALARM_EVENT_PUSH);
+  sdk_cmd_unregister(SDK_CMD_CAMERA_ADC_VALUE_GET);
+  sdk_cmd_unregister(SDK_CMD_CAMERA_ISP_MODE_SET);
   g_board = nullptr;
 }
 
@@ -56,6 +61,21 @@ void FakeBoard::set_input(int type, bool active) const {
 }
 
 void FakeBoard::unreadable(int type) const { std::filesystem::remove(value_file(input_gpio(type))); }
+
+void FakeBoard::set_light(int level) {
+  std::lock_guard lock(mu_);
+  light_ = level;
+}
+
+void FakeBoard::adc_fails(bool fail) {
+  std::lock_guard lock(mu_);
+  adc_fails_ = fail;
+}
+
+void FakeBoard::refuse(int type) {
+  std::lock_guard lock(mu_);
+  refused_.push_back(type);
+}
 
 std::vector<FakeBoard::Write> FakeBoard::writes() const {
   std::lock_guard lock(mu_);
@@ -72,6 +92,25 @@ int FakeBoard::gpio_set(int, void *arg) {
   if (st == nullptr || g_board == nullptr) return -1;
   std::lock_guard lock(g_board->mu_);
   g_board->writes_.push_back({st->type, st->value, Clock::now()});
+  for (int t : g_board->refused_)
+    if (t == st->type) return -1;
+  return 1;
+}
+
+int FakeBoard::adc_get(int, void *arg) {
+  auto *adc = static_cast<camera_adc_value *>(arg);
+  if (adc == nullptr || g_board == nullptr) return -1;
+  std::lock_guard lock(g_board->mu_);
+  if (g_board->adc_fails_) return -1;
+  adc->value = g_board->light_;
+  return 0;
+}
+
+int FakeBoard::isp_mode_set(int, void *arg) {
+  auto *mode = static_cast<int *>(arg);
+  if (mode == nullptr || g_board == nullptr) return -1;
+  std::lock_guard lock(g_board->mu_);
+  g_board->writes_.push_back({kIspMode, *mode, Clock::now()});
   return 1;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // Stand-ins on the SDK bus for the modules that the board's services talk to:
-// the camera module's GPIO commands and the alarm module's event push. Tests
-// of a service that sets LEDs or reads the button and PIR lines use it in
-// place of those modules.
+// the camera module's GPIO, light-sensor (ADC) and ISP day/night commands and
+// the alarm module's event push. Tests of a service that sets LEDs, reads the
+// button and PIR lines or drives the IR-cut filter use it in place of those
+// modules.
 //
 // Input lines read their sysfs value file in the device root with the board
 // map's pins and active levels (button GPIO 50, PIR GPIO 49, both active low):
 // a test sets a line with set_input(), or removes the file to make the line
-// unreadable (the GET command then fails with -1). Output lines are recorded.
-// One FakeBoard at a time.
+// unreadable (the GET command then fails with -1). Output lines and ISP mode
+// changes are recorded with their time; a line set with refuse() is refused
+// (-1) and recorded all the same. The light sensor reads what set_light()
+// gave (a dim room at first), or fails while adc_fails(true). One FakeBoard
+// at a time.
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -42,6 +46,14 @@ class FakeBoard {
   // (true) or inactive level; unreadable() removes its value file.
   void set_input(int type, bool active) const;
   void unreadable(int type) const;
+  // The light sensor's reading; adc_fails(true) makes reads fail.
+  void set_light(int level);
+  void adc_fails(bool fail);
+  // Sets of this output line answer -1 from now on.
+  void refuse(int type);
+
+  // Pseudo line type of the recorded ISP mode changes (value 0 day, 1 night).
+  static constexpr int kIspMode = 1000;
 
   std::vector<Write> writes() const;
   std::vector<Alarm> alarms() const;
@@ -50,10 +62,15 @@ class FakeBoard {
   static int gpio_set(int code, void *arg);
   static int gpio_get(int code, void *arg);
   static int alarm_push(int code, void *arg);
+  static int adc_get(int code, void *arg);
+  static int isp_mode_set(int code, void *arg);
 
   mutable std::mutex mu_;
   std::vector<Write> writes_;
   std::vector<Alarm> alarms_;
+  std::vector<int> refused_;
+  int light_ = 1000;
+  bool adc_fails_ = false;
 };
 
 

@@ -25,6 +25,8 @@ class LanNamespace {
   bool available() const { return available_; }
   const std::string &id() const { return id_; }
   std::string camera_ns() const { return "camd-" + id_; }
+  // The LAN end's namespace, where servers of the camera's network run.
+  std::string lan_ns() const { return "lan-" + id_; }
 
   // Moves the calling thread into the camera namespace: every thread it starts
   // and every program started afterwards live there. Call it on the test's

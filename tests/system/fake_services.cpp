@@ -114,6 +114,7 @@ int ptz_self_check_status_get() {
 int watchdog_handle_init(int timeout) { return note("watchdog_handle_init(%d)", timeout), 0; }
 int watchdog_handle_start() { return note("watchdog_handle_start"), 0; }
 int watchdog_handle_stop() { return note("watchdog_handle_stop"), 0; }
+int watchdog_handle_shut_out() { return note("watchdog_handle_shut_out"), 0; }
 int watchdog_handle_force_stop() { return note("watchdog_handle_force_stop"), 0; }
 
 // TF card

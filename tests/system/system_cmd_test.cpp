@@ -156,7 +156,8 @@ TEST_F(SystemModuleTest, PtzPlaceAndSelfCheckStatus) {
   EXPECT_EQ(get<int32_t>(SDK_CMD_SYSTEM_PTZ_SELF_CHECK_STATUS_GET), 1);
 }
 
-// Sets save system.json only when they change the record.
+// Every accepted set saves system.json, changed or not; the log settings save
+// only when they change.
 class SystemParamSetTest : public SystemModuleTest {
  protected:
   void SetUp() override {
@@ -177,12 +178,27 @@ TEST_F(SystemParamSetTest, DeviceSection) {
   EXPECT_STREQ(d.uid, "QX4410B0000000000001");
   EXPECT_STREQ(d.software, "E_801.QX4410B.011.051057");
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_DEVICE_PARAM_SET, &d), 0);
-  EXPECT_FALSE(saved());
+  EXPECT_TRUE(saved());
+  forget_files();
   std::strcpy(d.uid, "NEWUID");
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_DEVICE_PARAM_SET, &d), 0);
   EXPECT_TRUE(saved());
   EXPECT_NE(file().find("\"uid\":\t\"NEWUID\""), std::string::npos);
   EXPECT_STREQ(get<SystemDeviceInfo>(SDK_CMD_SYSTEM_DEVICE_PARAM_GET).uid, "NEWUID");
+}
+
+// A reset removes system.json and keeps the settings in memory; setting the
+// values already in force writes the file again.
+TEST_F(SystemParamSetTest, UnchangedSetAfterAResetWritesTheFileAgain) {
+  SystemPtzParam p = get<SystemPtzParam>(SDK_CMD_SYSTEM_PTZ_CONF_GET);
+  ASSERT_EQ(cmd(SDK_CMD_SYSTEM_PTZ_CONF_SET, &p), 0);
+  ASSERT_TRUE(saved());
+  ASSERT_EQ(cmd(SDK_CMD_SYSTEM_RESET), 0);
+  ASSERT_FALSE(root.exists("/mnt/config/json/system.json"));
+  ASSERT_FALSE(root.exists("/mnt/config/json/system.json.bck"));
+  ASSERT_EQ(cmd(SDK_CMD_SYSTEM_PTZ_CONF_SET, &p), 0);
+  EXPECT_TRUE(saved());
+  EXPECT_NE(file().find("\"speed\":\t200"), std::string::npos);
 }
 
 TEST_F(SystemParamSetTest, AbilitySectionIsReadOnly) {
@@ -201,7 +217,8 @@ TEST_F(SystemParamSetTest, IrcutSettingsAreLiveAndKeepTheEnable) {
   EXPECT_EQ(c.day_critical, 210u);
   const uint32_t enable = fake().ircut_param->enable;
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_IRCUT_PARAM_SET, &c), 0);
-  EXPECT_FALSE(saved());
+  EXPECT_TRUE(saved());
+  forget_files();
   c.mode = 2;
   c.reflect_light_close_time = 45;
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_IRCUT_PARAM_SET, &c), 0);
@@ -225,12 +242,12 @@ TEST_F(SystemParamSetTest, TimeSectionWritesTheZoneAndAsksForASync) {
   EXPECT_TRUE(saved());
   EXPECT_EQ(fake().ntp_conf->zone, -18000);
   EXPECT_STREQ(fake().ntp_conf->ntp.server, "127.0.0.1");
-  // Unchanged: the zone is written and a sync asked for again, nothing saved.
+  // Unchanged: the zone is written, a sync asked for and the file saved again.
   forget_files();
   fake().calls.clear();
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_NTP_CONF_SET, &t), 0);
   EXPECT_EQ(fake().calls.size(), 2u);
-  EXPECT_FALSE(saved());
+  EXPECT_TRUE(saved());
   // The negative zone survives a restart.
   t.zone = -43200;
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_NTP_CONF_SET, &t), 0);
@@ -242,7 +259,8 @@ TEST_F(SystemParamSetTest, PtzSectionAndThePositionSave) {
   SystemPtzParam p = get<SystemPtzParam>(SDK_CMD_SYSTEM_PTZ_CONF_GET);
   EXPECT_EQ(p.speed, 200u);
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_PTZ_CONF_SET, &p), 0);
-  EXPECT_FALSE(saved());
+  EXPECT_TRUE(saved());
+  forget_files();
   p.speed = 500;
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_PTZ_CONF_SET, &p), 0);
   EXPECT_TRUE(saved());

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "partial_param_file.h"
 #include "system_test_build.h"
 #include "temp_root.h"
 
 namespace {
 
+using camd::test::for_each_partial_file;
 using camd::test::RootTest;
 
 constexpr const char *kMain = "/mnt/config/json/system.json";
@@ -158,6 +160,20 @@ TEST_F(SystemParamTest, EnvironmentThatCannotBeReadLeavesTheFieldsAlone) {
   }
 }
 
+// Bytes of the tool that are not printable text never reach system.json: the
+// values are cut before them and the file stays plain text for every reader.
+TEST_F(SystemParamTest, ToolBytesThatAreNotTextStayOutOfTheFile) {
+  fake_tool(R"(printf '%s:QX\001\377\376\n' "$1")");
+  const SystemParam p = load();
+  EXPECT_STREQ(p.device.uid, "QX");
+  EXPECT_STREQ(p.device.kernel, "QX");
+  EXPECT_STREQ(p.device.mac, "QX");
+  const std::string text = root.read(kMain);
+  for (unsigned char ch : text) {
+    EXPECT_TRUE(ch == '\n' || ch == '\t' || (ch >= 0x20 && ch < 0x7F)) << static_cast<int>(ch);
+  }
+}
+
 // Which file the record came from shows in wdg.timeout: 11 main, 22 backup,
 // 33 factory file, 5 built-in default.
 TEST_F(SystemParamTest, LoadChain) {
@@ -212,7 +228,7 @@ TEST_F(SystemParamTest, BadValuesInTheFile) {
   std::string arr = "[";
   for (int i = 0; i < 40; ++i) arr += (i ? "," : "") + std::to_string(i);
   arr += "]";
-  root.write(kMain, R"({"wdg":{"timeout":"eleven","enable":[1]},"ircut":"none",)"
+  root.write(kMain, R"({"wdg":{"timeout":"eleven","enable":[1]},"ircut":{"day_critical":"x"},)"
                     R"("time":{"zone":-18000,"ntp":{"server":")" + long_text + R"(","port":123}},)"
                     R"("tfcard":{"tfcard_path":")" + long_text + R"("},)"
                     R"("ability":{"reserver_default_on":)" + arr + R"(},"log":{"file":7}})");
@@ -225,6 +241,41 @@ TEST_F(SystemParamTest, BadValuesInTheFile) {
   EXPECT_EQ(std::strlen(p.tfcard.tfcard_path), sizeof p.tfcard.tfcard_path - 1);
   EXPECT_STREQ(p.log.file, "/tmp/system.log");
   EXPECT_EQ(p.ability.reserver_default_on[31], 0);
+}
+
+// A backup or factory file that holds one section: every other section keeps
+// its built-in default (the logger's file, the NTP port, the pan/tilt range),
+// also in the files written after the load and at the next start.
+TEST_F(SystemParamTest, PartialBackupOrFactoryFileKeepsTheOtherDefaults) {
+  for_each_partial_file(root, {kMain, kBck, kDefault}, R"({"wdg":{"timeout":7}})", [&] {
+    for (int start = 0; start < 2; ++start) {
+      const SystemParam p = load();
+      EXPECT_EQ(p.wdg.timeout, 7u) << start;
+      EXPECT_STREQ(p.log.file, "/tmp/system.log") << start;
+      EXPECT_EQ(p.log.max_size, 102400u) << start;
+      EXPECT_EQ(p.log.plevel, 4u) << start;
+      EXPECT_EQ(p.time.ntp.port, 123) << start;
+      EXPECT_EQ(p.ptz.h_total_step, 1564u) << start;
+      EXPECT_EQ(p.ircut.day_critical, 210u) << start;
+      EXPECT_STREQ(p.tfcard.tfcard_path, "/opt/httpServer/lighttpd/htdocs/sd") << start;
+    }
+    const std::string main = root.read(kMain);
+    EXPECT_NE(main.find("\"file\":\t\"/tmp/system.log\""), std::string::npos) << main;
+    EXPECT_NE(main.find("\"h_total_step\":\t1564"), std::string::npos) << main;
+    EXPECT_EQ(root.read(kBck), main);
+  });
+}
+
+// JSON whose sections have other kinds holds nothing of the record: the main
+// file counts as broken and the backup is loaded and kept.
+TEST_F(SystemParamTest, MainFileWithSectionsOfOtherKindsCountsAsBroken) {
+  for (const char *text : {R"({"wdg": 5, "log": []})", R"({"ircut":"none","wdg":{"timeout":11}})"}) {
+    SCOPED_TRACE(text);
+    root.write(kMain, text);
+    root.write(kBck, R"({"wdg":{"timeout":22}})");
+    EXPECT_EQ(load().wdg.timeout, 22u);
+    EXPECT_NE(root.read(kBck).find("\"timeout\":\t22"), std::string::npos);
+  }
 }
 
 TEST_F(SystemParamTest, OversizedMainFileCountsAsBrokenAndTheBackupIsUsed) {

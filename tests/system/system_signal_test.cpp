@@ -1,16 +1,20 @@
-// The termination handling, in a child process: the nine signals end the
-// process with status 255 after the exit flag and the camera UNINIT; the
-// watchdog is disarmed for SIGINT, SIGTERM and SIGTSTP; a SIGPIPE is dropped.
+// The termination handling, in a child process: the seven termination signals
+// end the process with status 255 after the exit flag and the camera UNINIT;
+// arming the watchdog is shut out for all of them, and the watchdog is disarmed
+// for SIGINT, SIGTERM and SIGTSTP; a SIGPIPE or a SIGCONT is dropped.
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "exec_cmd.h"
+#include "lifecycle_gate.h"
 
 #include "system_module_fixture.h"
 
@@ -52,6 +56,7 @@ TEST_P(SystemSignalTest, EndsWithStatus255) {
   EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
   const std::string calls = root.read("/tmp/child_calls");
   const bool disarms = signo == SIGINT || signo == SIGTERM || signo == SIGTSTP;
+  EXPECT_NE(calls.find("watchdog_handle_shut_out"), std::string::npos) << calls;
   EXPECT_EQ(calls.find("watchdog_handle_force_stop") != std::string::npos, disarms) << calls;
   // The work runs on the module's own thread, not in the interrupted one.
   EXPECT_NE(calls.find("camera_uninit other"), std::string::npos) << calls;
@@ -59,8 +64,8 @@ TEST_P(SystemSignalTest, EndsWithStatus255) {
             std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(NineSignals, SystemSignalTest,
-                         ::testing::Values(SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP, SIGCONT));
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, SystemSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGQUIT, SIGHUP));
 
 std::atomic<bool> s_term_raised{false};
 
@@ -71,9 +76,8 @@ int camera_uninit_after_term(int, void *) {
   return 0;
 }
 
-// A service manager stops a process with SIGTERM and then SIGCONT; the two may
-// be handled in either order. A stop signal that arrives while the termination
-// for another signal is under way still disarms the watchdog.
+// A stop signal that arrives while the termination for another signal is under
+// way still disarms the watchdog.
 TEST_F(SystemSignalTest, StopSignalDuringTheTerminationStillDisarmsTheWatchdog) {
   sdk_cmd_register(SDK_CMD_CAMERA_UNINIT, camera_uninit_after_term, 1);
   const std::string live_calls = root.host("/tmp/live_calls");
@@ -81,7 +85,7 @@ TEST_F(SystemSignalTest, StopSignalDuringTheTerminationStillDisarmsTheWatchdog) 
       {
         init();
         fake().calls_file = live_calls;
-        raise(SIGCONT);
+        raise(SIGHUP);
         raise(SIGTERM);
         s_term_raised = true;
         for (;;) pause();
@@ -90,8 +94,53 @@ TEST_F(SystemSignalTest, StopSignalDuringTheTerminationStillDisarmsTheWatchdog) 
   const std::string calls = root.read("/tmp/live_calls");
   EXPECT_NE(calls.find("watchdog_handle_force_stop"), std::string::npos) << calls;
   const std::string log = root.read("/tmp/system.log");
-  EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGCONT)), std::string::npos) << log;
+  EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGHUP)), std::string::npos) << log;
   EXPECT_NE(log.find("mprogram termination abnormally! signo " + std::to_string(SIGTERM)), std::string::npos) << log;
+}
+
+// A start-up step that never ends does not keep the process from ending: the
+// termination waits for it a while, then ends the process without taking the
+// camera down beside the step.
+TEST_F(SystemSignalTest, HungStartUpStepDoesNotHoldTheTerminationForEver) {
+  const std::string live_calls = root.host("/tmp/live_calls");
+  EXPECT_EXIT(
+      {
+        init();
+        fake().calls_file = live_calls;
+        std::atomic<bool> in_step{false};
+        std::thread([&in_step] {
+          camd::lifecycle_step("hung", [&in_step] {
+            in_step = true;
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+          });
+        }).detach();
+        while (!in_step) usleep(1000);
+        raise(SIGTERM);
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_TRUE(root.exists("/mnt/log/exit_flag"));
+  EXPECT_EQ(root.read("/tmp/child_calls"), "") << "the camera was taken down beside the step";
+  const std::string log = root.read("/tmp/system.log");
+  EXPECT_NE(log.find("a start-up step is still running: camera left as it is"), std::string::npos) << log;
+  EXPECT_NE(root.read("/tmp/live_calls").find("watchdog_handle_force_stop"), std::string::npos);
+}
+
+// A continue signal, which every shell and supervisor sends to a job it
+// resumes, leaves the camera running: nothing logged, no exit flag.
+TEST_F(SystemModuleTest, ContinueSignalDoesNotEndTheCamera) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        init();
+        raise(SIGCONT);
+        kill(getpid(), SIGCONT);
+        usleep(300000);
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_FALSE(root.exists("/mnt/log/exit_flag"));
+  EXPECT_EQ(root.read("/tmp/system.log").find("mprogram termination abnormally!"), std::string::npos);
 }
 
 TEST_F(SystemModuleTest, BrokenPipeIsAnErrorNotTheEnd) {

@@ -2,6 +2,7 @@
 #include "camera_handle.h"
 #include "ingenic_motion.h"
 #include "ingenic_osd.h"
+#include "ingenic_snap.h"
 #include "ingenic_venc.h"
 #include "ingenic_video.h"
 #include "person_handle.h"
@@ -13,6 +14,8 @@ int camera_venc_start(const camera_venc_param *p) {
   const camera_param *param = camera_handle_param();
   LOG_I("camera_venc_start %d ...", n);
   ingenic_video_channle_init(n);
+  // The snapshot channel hangs off the sub stream's encoder group, made anew.
+  if (n == INGENIC_SNAP_GROUP) ingenic_snap_channel_attach();
   ingenic_osd_channle_init(n);
   ingenic_osd_time_start(n);
   ingenic_osd_logo_set(n);
@@ -36,6 +39,8 @@ int camera_venc_stop(const camera_venc_param *p) {
   ingenic_system_channle_unbind(n);
   ingenic_osd_time_stop(n);
   ingenic_osd_channle_uninit(n);
+  // It would leave with the group, never to come back.
+  if (n == INGENIC_SNAP_GROUP) ingenic_snap_channel_detach();
   ingenic_video_channle_uninit(n);
   LOG_I("camera_venc_stop %d success", n);
   return 0;

@@ -3,7 +3,9 @@
 // the internal parameter switch. NULL arguments and out-of-range channels are
 // refused with -1; a media wrapper's failure (0) is answered with -1, never
 // with a result the bus reads as success.
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "camera_handle.h"
 #include "ingenic_adc.h"
@@ -100,10 +102,9 @@ int osd_param_get(camera_osd_param *out) {
 
 int osd_customer_set(const camera_osd_customer_param *in) {
   if (!camera_handle_valid_chn(in->chn)) return -1;
-  customer_txt *lines = P()->osd_info.customer[in->chn].customer_txt;
-  std::memcpy(lines, in->customer_txt, sizeof in->customer_txt);
-  for (int k = 0; k < CAMERA_CUSTOMER_LINES; k++) lines[k].txt[sizeof lines[k].txt - 1] = 0;
-  ingenic_osd_customer_txt_set(in->chn, lines);
+  // The OSD layer stores the lines (it removes the regions of the old ones
+  // first).
+  ingenic_osd_customer_txt_set(in->chn, in->customer_txt);
   save();
   return 0;
 }
@@ -142,10 +143,10 @@ int snap_to_buf(camera_snap_buf *io) {
 }
 
 int snap_to_file(const camera_snap_file *in) {
-  char path[sizeof in->path + 1] = {};
-  std::memcpy(path, in->path, sizeof in->path);
-  if (path[0] == 0) return -1;
-  return ingenic_snap_once(path);
+  // Nothing past the path's terminating zero is read: the record ends there.
+  const size_t len = strnlen(in->path, PATH_MAX);
+  if (len == 0 || len == PATH_MAX) return -1;
+  return ingenic_snap_once(std::string(in->path, len).c_str());
 }
 
 int flicker_get(int *mode) {

@@ -94,6 +94,7 @@ int camera_handle_init(const camera_capset *cap) {
   ingenic_osd_init(&p->osd_info, &p->venc_info);
   person_handle_init(&p->personDet_info);
   ingenic_audio_detect_init(&p->audio_detect_info);
+  Ingenic_Audio_DetectCall_Set(camera_audio_detect_back);
 
   ingenic_system_bind();
   m.inited = true;

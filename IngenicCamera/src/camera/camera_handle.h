@@ -3,6 +3,7 @@
 // single-channel rebuild, capability check, OSD geometry, stream subscribers,
 // reset and the internal parameter switch.
 #include <cstddef>
+#include <cstdint>
 
 #include "camera_cmd.h"
 #include "camera_param.h"
@@ -80,6 +81,10 @@ void camera_handle_lock();
 void camera_handle_unlock();
 // A stream channel that is in use (below venc_info.channles, at most 2).
 bool camera_handle_valid_chn(int chn);
+// The sound detector's callback: pushes ALARM_EVENT_SOUND with the time and
+// value (kind is not read).
+void camera_audio_detect_back(int kind, uint32_t time, int value);
+
 // Whether each detector should run by its settings.
 bool camera_motion_wanted(const camera_param *p);
 bool camera_person_wanted(const camera_param *p);

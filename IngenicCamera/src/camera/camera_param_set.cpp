@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camera_handle.h"
+#include "camera_venc_bounds.h"
 #include "ingenic_audio.h"
 #include "ingenic_audio_detect.h"
 #include "ingenic_isp.h"
@@ -16,11 +17,6 @@
 #include "utils_log.h"
 
 namespace {
-
-constexpr float kMaxFramerate = 120.0f;
-constexpr int kMinSide = 16;
-constexpr int kMaxWidth = 3840;
-constexpr int kMaxHeight = 2160;
 
 // A media wrapper's 1 / 0 as a bus result: 0 would read as success.
 int wrapper_result(int rc) { return rc == 1 ? 1 : -1; }
@@ -38,7 +34,7 @@ int simple_set(int32_t &field, int value, int (*apply)(int)) {
 }
 
 int set_framerate(const camera_venc_chn_value *v) {
-  if (!camera_handle_valid_chn(v->chn) || v->value < 1 || v->value > kMaxFramerate) return -1;
+  if (!camera_handle_valid_chn(v->chn) || !venc_framerate_ok(v->value)) return -1;
   venc_chn_info &info = camera_handle_param()->venc_info.infos[v->chn];
   int rc = ingenic_venc_SetFrmRate(v->chn, v->value);
   if (info.framerate != static_cast<float>(v->value)) {
@@ -49,7 +45,9 @@ int set_framerate(const camera_venc_chn_value *v) {
 }
 
 int set_bitrate(const camera_venc_bitrate *v) {
-  if (!camera_handle_valid_chn(v->chn) || v->bitrate < 1 || v->max_bitrate < 0) return -1;
+  if (!camera_handle_valid_chn(v->chn) || !venc_bitrate_ok(v->bitrate) || v->max_bitrate < 0 ||
+      v->max_bitrate > kVencMaxBitrate)
+    return -1;
   venc_chn_info &info = camera_handle_param()->venc_info.infos[v->chn];
   int rc = ingenic_venc_SetBitRate(v->chn, v->bitrate, v->max_bitrate);
   if (info.bitrate != v->bitrate) {
@@ -60,7 +58,7 @@ int set_bitrate(const camera_venc_bitrate *v) {
 }
 
 int set_gop(const camera_venc_chn_value *v) {
-  if (!camera_handle_valid_chn(v->chn) || v->value < 1 || v->value > 65535) return -1;
+  if (!camera_handle_valid_chn(v->chn) || !venc_gop_ok(v->value)) return -1;
   venc_chn_info &info = camera_handle_param()->venc_info.infos[v->chn];
   int rc = ingenic_venc_SetGop(v->chn, v->value);
   if (info.gop != v->value) {
@@ -71,7 +69,7 @@ int set_gop(const camera_venc_chn_value *v) {
 }
 
 int set_flicker(int mode) {
-  if (mode < 0 || mode > 2) return -1;
+  if (!camera_flicker_ok(mode)) return -1;
   isp_info &isp = camera_handle_param()->isp_info;
   if (isp.flicker_mode == mode) return 0;
   isp.flicker_mode = mode;
@@ -123,16 +121,16 @@ int set_venc(const camera_venc_param *v) {
     LOG_E("not support rcmode:%d", v->rcmode);
     return -1;
   }
-  // Settings the encoder cannot run with are refused before the channel goes down.
-  if ((v->type != 96 && v->type != 265) || !(v->framerate >= 1.0f && v->framerate <= kMaxFramerate) ||
-      v->bitrate < 1 || v->gop < 1 || v->gop > 65535 || v->width < kMinSide || v->width > kMaxWidth ||
-      v->height < kMinSide || v->height > kMaxHeight) {
+  camera_param *p = camera_handle_param();
+  // Settings the channel cannot run with (on this sensor) are refused before
+  // the channel goes down and before anything is stored.
+  if (!venc_type_ok(v->type) || !venc_framerate_ok(v->framerate) || !venc_bitrate_ok(v->bitrate) ||
+      !venc_gop_ok(v->gop) || !camera_venc_size_ok(p->isp_info, v->width, v->height)) {
     LOG_E("venc param refused: type %d %dx%d framerate %f bitrate %d gop %d", v->type, v->width,
           v->height, v->framerate, v->bitrate, v->gop);
     return -1;
   }
   camera_handle_lock();
-  camera_param *p = camera_handle_param();
   const int n = v->chn;
   camera_venc_stop(v);
   venc_chn_info &info = p->venc_info.infos[n];

@@ -85,7 +85,9 @@ int ingenic_isp_SetImageDayMode() { return ok(IMP_ISP_Tuning_SetISPRunningMode(I
 int ingenic_isp_SetImageNightMode() { return ok(IMP_ISP_Tuning_SetISPRunningMode(IMPISP_RUNNING_MODE_NIGHT)); }
 
 int ingenic_isp_SetFlickerMode(int mode) {
-  if (IMP_ISP_Tuning_SetAntiFlickerAttr(static_cast<IMPISPAntiflickerAttr>(mode)) != 0) {
+  // Only the ISP's own modes become its enumeration.
+  if (mode < IMPISP_ANTIFLICKER_DISABLE || mode > IMPISP_ANTIFLICKER_60HZ ||
+      IMP_ISP_Tuning_SetAntiFlickerAttr(static_cast<IMPISPAntiflickerAttr>(mode)) != 0) {
     LOG_E("IMP_ISP_Tuning_SetAntiFlickerAttr faild");
     return 0;
   }

@@ -135,6 +135,7 @@ int ingenic_venc_param_set(ingenic_video_attr *attr, const venc_info *venc, cons
   std::memcpy(attr->sensor.i2c.type, isp->sensor_name, type_len);
   attr->sensor.i2c.addr = isp->sersor_i2c_addr;
 
+  int result = 0;
   for (int n = 0; n < INGENIC_VIDEO_CHANNELS; ++n) {
     const venc_chn_info &c = venc->infos[n];
     IMPFSChnAttr &fs = attr->fs_attr[n];
@@ -155,8 +156,11 @@ int ingenic_venc_param_set(ingenic_video_attr *attr, const venc_info *venc, cons
     LOG_I("venc_info.infos[%d].type :%d", n, c.type);
     IMPEncoderChnAttr &enc = attr->enc_attr[n];
     if (!profile_of(c.type, &enc.encAttr.eProfile)) {
+      // Only this channel is left without encoder attributes (its creation
+      // fails); the other channels are built.
       LOG_E("venc type error [%d]", c.type);
-      return -1;
+      result = -1;
+      continue;
     }
     enc.encAttr.uLevel = 50;
     if (!rc_attr(c, &enc.rcAttr.attrRcMode)) {
@@ -164,7 +168,7 @@ int ingenic_venc_param_set(ingenic_video_attr *attr, const venc_info *venc, cons
       LOG_E("unsupported rcmode:%d, we only support fixqp, cbr vbr and capped vbr", c.cvbr);
     }
   }
-  return 0;
+  return result;
 }
 
 int ingenic_venc_Init(int chn, const venc_info *venc, const ingenic_video_attr *attr) {

@@ -17,7 +17,8 @@ inline constexpr int INGENIC_PAYLOAD_JPEG = 1002;
 int ingenic_venc_fps(float framerate);
 
 // Clears and rebuilds attr from the settings. 0, or -1 on a stream type other
-// than H.264, H.265 and JPEG.
+// than H.264, H.265 and JPEG (that channel's encoder attributes stay unset, so
+// only its creation fails; the other channels are built).
 int ingenic_venc_param_set(ingenic_video_attr *attr, const venc_info *venc, const isp_info *isp);
 
 // Creates frame-source channel, encoder group and encoder channel chn. 1 on

@@ -110,24 +110,29 @@ int ingenic_video_uninit() {
   return 0;
 }
 
+// A channel that does not start (or stop) leaves the others alone: one bad
+// channel must not silence the other stream.
 int ingenic_video_start() {
+  int result = 1;
   for (int n = 0; n < ingenic_video_channel_count(); ++n) {
     std::printf("chn ---------------> %d\n", n);
     if (ingenic_venc_Start(n) != 1) {
       std::printf("ingenic_venc_Start T31 error ");
-      return 0;
+      result = 0;
+      continue;
     }
     ingenic_video_task_start(n);
   }
-  return 1;
+  return result;
 }
 
 int ingenic_video_stop() {
+  int result = 1;
   for (int n = 0; n < ingenic_video_channel_count(); ++n) {
     ingenic_video_task_stop(n);
-    if (ingenic_venc_Stop(n) != 1) return 0;
+    if (ingenic_venc_Stop(n) != 1) result = 0;
   }
-  return 1;
+  return result;
 }
 
 int ingenic_video_channle_init(int chn) {

@@ -16,9 +16,9 @@ int ingenic_video_init(isp_info *isp, venc_info *venc);
 // Returns 0.
 int ingenic_video_uninit();
 // Encoders and stream tasks of every channel: 1, or 0 when a channel's encoder
-// does not start (later channels are not started then).
+// does not start (the other channels are started all the same).
 int ingenic_video_start();
-// 1, or 0 when an encoder does not stop.
+// Every channel: 1, or 0 when an encoder does not stop.
 int ingenic_video_stop();
 
 // One channel at a time, for the rebuild of a single stream. 1 / 0.

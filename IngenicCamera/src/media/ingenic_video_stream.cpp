@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "api_thr.h"
+#include "ingenic_stream_packs.h"
 #include "ingenic_venc.h"
 #include "ingenic_video_state.h"
 #include "time_utils.h"
@@ -61,16 +62,15 @@ void count_frame(int chn, const IMPEncoderStream &stream) {
 // Copies the packs of one frame, in order, into out. A pack running past the
 // end of the encoder's circular stream buffer continues at its start.
 bool copy_packs(const IMPEncoderStream &stream, uint8_t *out) {
-  const auto *base = reinterpret_cast<const uint8_t *>(stream.virAddr);
-  const uint64_t size = stream.streamSize;
   size_t at = 0;
   for (uint32_t i = 0; i < stream.packCount; ++i) {
-    const IMPEncoderPack &p = stream.pack[i];
-    if (p.offset >= size || p.length > size) return false;
-    const uint64_t first = p.offset + uint64_t{p.length} > size ? size - p.offset : p.length;
-    std::memcpy(out + at, base + p.offset, first);
-    std::memcpy(out + at + first, base, p.length - first);
-    at += p.length;
+    ingenic_pack_piece pieces[2];
+    const int n = ingenic_pack_pieces(stream, i, pieces);
+    if (n == 0) return false;
+    for (int k = 0; k < n; ++k) {
+      std::memcpy(out + at, pieces[k].data, pieces[k].len);
+      at += pieces[k].len;
+    }
   }
   return true;
 }

@@ -16,8 +16,9 @@ int camera_handle_motion_area_set(int rect_x, int rect_y, motion_info *motion) {
   for (int r = 0; r < rect_y; r++) {
     for (int c = 0; c < rect_x; c++) {
       motion_rect &cell = motion->rect[r * rect_x + c];
-      cell.x = c * motion->width / rect_x;
-      cell.y = r * motion->height / rect_y;
+      // In 64 bits: the cell's offset stays inside the (32-bit) size.
+      cell.x = static_cast<int32_t>(int64_t{c} * motion->width / rect_x);
+      cell.y = static_cast<int32_t>(int64_t{r} * motion->height / rect_y);
       cell.w = motion->width / rect_x;
       cell.h = motion->height / rect_y;
     }

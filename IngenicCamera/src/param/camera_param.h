@@ -81,7 +81,7 @@ struct snap_info {
   int32_t channle;  // the JPEG encoder channel
   int32_t width;
   int32_t height;
-  int32_t reserved[16];  // not in the JSON
+  char path[64];  // default snapshot file, empty unless set (not in the JSON)
 };
 
 // One video stream (index = stream channel: 0 main, 1 sub).

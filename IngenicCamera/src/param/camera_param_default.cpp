@@ -138,11 +138,13 @@ int camera_param_motion_default(motion_info *motion) {
   motion->alarmmode = {14, 14};
   const motion_min_pos min_pos[5] = {{80, 120}, {60, 110}, {50, 100}, {20, 50}, {0, 0}};
   std::memcpy(motion->min_pos, min_pos, sizeof min_pos);
-  // A 14 x 14 grid over the sub stream; cell (r, c) sits at r * 14 + c.
+  // A 14 x 14 grid over the sub stream; cell (r, c) sits at r * 14 + c. The
+  // products are taken in 64 bits: no size overflows them.
   constexpr int kGrid = 14;
   for (int r = 0; r < kGrid; ++r) {
     for (int c = 0; c < kGrid; ++c) {
-      motion->rect[r * kGrid + c] = {1, c * w / kGrid, r * h / kGrid, w / kGrid, h / kGrid};
+      motion->rect[r * kGrid + c] = {1, static_cast<int32_t>(int64_t{c} * w / kGrid),
+                                     static_cast<int32_t>(int64_t{r} * h / kGrid), w / kGrid, h / kGrid};
     }
   }
   return 0;

@@ -255,9 +255,11 @@ struct camera_snap_buf {
   int32_t size;  // in: room in buffer; out: the JPEG's length
   void *buffer;
 };
+// The path runs on to its terminating zero: the caller's record is only as
+// long as its path.
 struct camera_snap_file {
   int32_t reserved;
-  char path[128];
+  char path[];
 };
 
 typedef void (*camera_yuv_cb)(void *data, int width, int height, int reserved);

@@ -2,9 +2,11 @@
 #include "adc_model.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "device_root.h"
 #include "devnode_host.h"
 
 namespace camd::host {
@@ -23,6 +25,17 @@ struct AdcState {
 AdcState &state() {
   static AdcState s;
   return s;
+}
+
+// The level written into the level file, if it holds a number.
+bool level_from_file(int32_t *level) {
+  FILE *f = std::fopen(root_path(kAdcLevelFile).c_str(), "r");
+  if (f == nullptr) return false;
+  long v = 0;
+  const bool ok = std::fscanf(f, "%ld", &v) == 1;
+  std::fclose(f);
+  if (ok) *level = static_cast<int32_t>(v);
+  return ok;
 }
 
 class AdcFile : public devnode::File {
@@ -51,7 +64,9 @@ class AdcFile : public devnode::File {
     std::lock_guard lock(s.mu);
     if (n < sizeof s.level) return -EINVAL;
     if (!s.enabled) return -EIO;
-    std::memcpy(buf, &s.level, sizeof s.level);
+    int32_t level = s.level;
+    level_from_file(&level);
+    std::memcpy(buf, &level, sizeof level);
     return sizeof s.level;
   }
 };

@@ -6,12 +6,16 @@
 //   - ioctl 0 enables the converter, ioctl 1 disables it;
 //   - each read of at least 4 bytes returns one 32-bit reading (the light
 //     level), -EIO while the converter is disabled.
-// Tests set the light level and look at the converter's state.
+// Tests set the light level and look at the converter's state. A test or a
+// person outside the camd process sets it by writing a decimal number into
+// kAdcLevelFile of the device root; while that file holds a number, reads
+// return it.
 #include <cstdint>
 
 namespace camd::host {
 
 inline constexpr const char *kAdcAuxNode = "/dev/jz_adc_aux_0";
+inline constexpr const char *kAdcLevelFile = "/var/lib/hostadc/level";
 inline constexpr unsigned long kAdcIoctlEnable = 0;
 inline constexpr unsigned long kAdcIoctlDisable = 1;
 inline constexpr unsigned long kAdcIoctlSetVref = 2;
@@ -21,7 +25,8 @@ inline constexpr unsigned long kAdcIoctlSetVref = 2;
 int host_adc_register();
 void host_adc_unregister();
 
-// The reading the next read returns (any thread).
+// The reading the next read returns (any thread) while the level file holds
+// none.
 void host_adc_set_level(int32_t level);
 // What the driver was last told: converter on, reference voltage (0 until set).
 bool host_adc_enabled();

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <system_error>
 
 #include "air_packet.h"
@@ -102,29 +104,54 @@ AirLink::Counters AirLink::counters() const {
 }
 
 AirLink::Clock::duration AirLink::air_time(size_t bytes) const {
-  uint32_t rate;
-  {
-    std::lock_guard lk(mu_);
-    rate = settings_.rate_bps;
-  }
-  if (rate == 0) return {};
-  return std::chrono::nanoseconds(uint64_t(bytes) * 8 * 1000000000ull / rate);
+  std::lock_guard lk(mu_);
+  return air_time_locked(bytes);
 }
 
-AirLink::Clock::time_point AirLink::send(std::vector<uint8_t> datagram) {
+AirLink::Clock::duration AirLink::air_time_locked(size_t bytes) const {
+  if (settings_.rate_bps == 0) return {};
+  return std::chrono::nanoseconds(uint64_t(bytes) * 8 * 1000000000ull / settings_.rate_bps);
+}
+
+uint64_t to_air_ns(AirLink::Clock::time_point t) {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+}
+
+AirLink::Clock::time_point from_air_ns(uint64_t ns) {
+  return AirLink::Clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+namespace {
+
+// Writes the arrival into a datagram that carries an air header (raw test
+// datagrams without one stay as they are).
+void stamp_arrival(std::vector<uint8_t> &d, AirLink::Clock::time_point arrival) {
+  if (d.size() < sizeof(AirHeader)) return;
+  uint32_t magic;
+  std::memcpy(&magic, d.data(), sizeof(magic));
+  if (magic != kAirMagic) return;
+  uint64_t ns = to_air_ns(arrival);
+  std::memcpy(d.data() + offsetof(AirHeader, arrival_ns), &ns, sizeof(ns));
+}
+
+}  // namespace
+
+AirLink::Transmission AirLink::send(std::vector<uint8_t> datagram) {
   // What the air carries: the datagram without the simulation's own header.
-  size_t on_air = datagram.size() > sizeof(AirHeader) ? datagram.size() - sizeof(AirHeader) : 8;
-  Clock::duration t = air_time(on_air);
+  size_t on_air = datagram.size() > sizeof(AirHeader) ? datagram.size() - sizeof(AirHeader) : kAckAirBytes;
   std::unique_lock lk(mu_);
+  Clock::duration t = air_time_locked(on_air);
   Clock::time_point now = Clock::now();
   Clock::time_point start = busy_until_ > now ? busy_until_ : now;
-  Clock::time_point end = start + t;
-  busy_until_ = end;
+  Transmission tx;
+  tx.end = start + t;
+  tx.arrival = tx.end + std::chrono::microseconds(settings_.delay_us);
+  busy_until_ = tx.end;
   ++counters_.sent;
   std::uniform_real_distribution<double> u(0.0, 1.0);
   if (settings_.loss > 0.0 && u(rng_) < settings_.loss) {
     ++counters_.lost;
-    return end;
+    return tx;
   }
   if (settings_.bit_error > 0.0 && datagram.size() > sizeof(AirHeader) && u(rng_) < settings_.bit_error) {
     size_t span = datagram.size() - sizeof(AirHeader);
@@ -132,11 +159,38 @@ AirLink::Clock::time_point AirLink::send(std::vector<uint8_t> datagram) {
     datagram[at] ^= uint8_t(1u << std::uniform_int_distribution<int>(0, 7)(rng_));
     ++counters_.damaged;
   }
-  Clock::time_point due = end + std::chrono::microseconds(settings_.delay_us);
-  pending_.emplace(due, std::move(datagram));
+  stamp_arrival(datagram, tx.arrival);
+  tx.on_air = peer_port_ != 0;
+  pending_.emplace(tx.arrival, std::move(datagram));
   lk.unlock();
   cv_.notify_all();
-  return end;
+  return tx;
+}
+
+void AirLink::answer(const AirHeader &data, bool ack) {
+  Clock::time_point now = Clock::now();
+  // The receiver answers as the packet arrives, whenever this thread got to it.
+  Clock::time_point heard = from_air_ns(data.arrival_ns);
+  if (data.arrival_ns == 0 || heard > now) heard = now;
+  std::unique_lock lk(mu_);
+  // An ACK goes out in the turn-around after the packet, not behind this end's
+  // own queue of packets.
+  Clock::time_point arrival = heard + air_time_locked(kAckAirBytes) + std::chrono::microseconds(settings_.delay_us);
+  AirKind kind = AirKind::kNoAck;
+  if (ack) {
+    ++counters_.sent;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    if (settings_.loss > 0.0 && u(rng_) < settings_.loss) {
+      ++counters_.lost;  // the sender hears no ACK: it is told so
+    } else {
+      kind = AirKind::kAck;
+    }
+  }
+  std::vector<uint8_t> d = build_answer(kind, data.rf_channel, data.seq, data.dst_id, data.src_id);
+  stamp_arrival(d, arrival);
+  pending_.emplace(arrival, std::move(d));
+  lk.unlock();
+  cv_.notify_all();
 }
 
 void AirLink::send_loop() {
@@ -180,7 +234,9 @@ void AirLink::recv_loop() {
       std::lock_guard lk(mu_);
       ++counters_.received;
     }
-    if (receiver_) receiver_({buf.data(), size_t(got)});
+    std::span<const uint8_t> d(buf.data(), size_t(got));
+    bool ack = receiver_ ? receiver_(d) : false;
+    if (auto owed = answer_owed(d)) answer(*owed, ack);
   }
 }
 

@@ -3,6 +3,12 @@
 // each air packet as one datagram to the other end. The link models the air's
 // data rate (a packet occupies this end's transmitter for its air time), a fixed
 // propagation delay, packet loss and bit errors; all four are settings.
+//
+// The air keeps its own time (docs/air.md, "Air time"): every datagram carries
+// the instant it has arrived on the air, and the answer to a data packet that
+// asks for an ACK is timed from that instant, not from when a thread got to it.
+// The link answers every such packet itself, with an ACK or a no-ACK notice,
+// as its receiver decides, so its sender always learns the packet's fate.
 #include <netinet/in.h>
 
 #include <atomic>
@@ -17,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "air_packet.h"
 #include "air_settings.h"
 
 namespace camd::air {
@@ -25,7 +32,19 @@ class AirLink {
  public:
   using Clock = std::chrono::steady_clock;
   // Called on the link's receive thread with every datagram that arrives.
-  using Receiver = std::function<void(std::span<const uint8_t>)>;
+  // Returns true when it acknowledges the data packet (the link then answers
+  // with an ACK; otherwise, when the packet asked for one, with a no-ACK
+  // notice); the result is ignored for every other datagram.
+  using Receiver = std::function<bool(std::span<const uint8_t>)>;
+  // Bytes an ACK occupies on the air.
+  static constexpr size_t kAckAirBytes = 8;
+
+  // What send() did with a packet.
+  struct Transmission {
+    Clock::time_point end;      // its transmission ends
+    Clock::time_point arrival;  // it has wholly arrived at the far end (end + delay)
+    bool on_air = false;        // false: the air lost it, or nobody listens
+  };
 
   // Binds 127.0.0.1:local_port (0 = any free port). Throws std::system_error
   // when the socket cannot be made.
@@ -47,8 +66,8 @@ class AirLink {
 
   // Puts one air packet on the air. It starts when this end's transmitter is free,
   // occupies it for its air time and reaches the other end that much plus the
-  // delay later, unless it is lost. Returns the time its transmission ends.
-  Clock::time_point send(std::vector<uint8_t> datagram);
+  // delay later, unless it is lost. The arrival is stamped into its header.
+  Transmission send(std::vector<uint8_t> datagram);
   // Air time of a datagram of `bytes` bytes at the configured rate.
   Clock::duration air_time(size_t bytes) const;
 
@@ -63,6 +82,10 @@ class AirLink {
  private:
   void send_loop();
   void recv_loop();
+  // Answers a data packet that asked for an ACK: the ACK (or the notice that
+  // none comes) leaves when the packet has arrived, in air time.
+  void answer(const AirHeader &data, bool ack);
+  Clock::duration air_time_locked(size_t bytes) const;
 
   int fd_ = -1;
   int wake_fd_ = -1;
@@ -82,5 +105,9 @@ class AirLink {
   std::thread sender_;
   std::thread receiver_thread_;
 };
+
+// The air's clock as carried in AirHeader::arrival_ns.
+uint64_t to_air_ns(AirLink::Clock::time_point t);
+AirLink::Clock::time_point from_air_ns(uint64_t ns);
 
 }  // namespace camd::air

@@ -55,10 +55,14 @@ std::vector<uint8_t> build_data(const AirHeader &head, const AirData &hdr,
 }
 
 std::vector<uint8_t> build_ack(uint8_t rf_channel, uint32_t seq, uint32_t src, uint32_t dst) {
+  return build_answer(AirKind::kAck, rf_channel, seq, src, dst);
+}
+
+std::vector<uint8_t> build_answer(AirKind kind, uint8_t rf_channel, uint32_t seq, uint32_t src, uint32_t dst) {
   AirHeader h{};
   h.magic = kAirMagic;
   h.version = kAirVersion;
-  h.kind = uint8_t(AirKind::kAck);
+  h.kind = uint8_t(kind);
   h.rf_channel = rf_channel;
   h.seq = seq;
   h.src_id = src;
@@ -81,6 +85,7 @@ std::optional<AirHeader> parse_header(std::span<const uint8_t> d, ParseError *wh
   if (h.body_length != d.size() - sizeof(AirHeader)) return fail(ParseError::kLength);
   switch (AirKind(h.kind)) {
     case AirKind::kAck:
+    case AirKind::kNoAck:
       if (h.body_length != 0) return fail(ParseError::kLength);
       break;
     case AirKind::kData: {
@@ -96,6 +101,16 @@ std::optional<AirHeader> parse_header(std::span<const uint8_t> d, ParseError *wh
       return fail(ParseError::kKind);
   }
   if (why != nullptr) *why = ParseError::kNone;
+  return h;
+}
+
+std::optional<AirHeader> answer_owed(std::span<const uint8_t> d) {
+  if (d.size() < sizeof(AirHeader)) return std::nullopt;
+  AirHeader h;
+  std::memcpy(&h, d.data(), sizeof(h));
+  if (h.magic != kAirMagic || h.version != kAirVersion || AirKind(h.kind) != AirKind::kData ||
+      (h.flags & kAirFlagAckRequest) == 0 || h.dst_id == 0)
+    return std::nullopt;
   return h;
 }
 

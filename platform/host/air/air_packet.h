@@ -9,6 +9,10 @@
 //          TX FIFO), then the air body (air length - 14 bytes), then the CRC-16
 //          of the air body, big-endian.
 //   kAck:  nothing; seq names the data packet that is acknowledged.
+//   kNoAck: nothing; the receiver of the data packet seq does not acknowledge it
+//          (or the air lost its ACK). Not an air packet: it tells the sender's
+//          simulation what the air did, so that the sender never has to guess
+//          from how long a thread took (docs/air.md, "Air time").
 // All multi-byte fields of AirHeader are little-endian; the PHY and MAC header
 // bytes are carried exactly as the chip's FIFO holds them.
 #include <cstddef>
@@ -20,11 +24,12 @@
 namespace camd::air {
 
 inline constexpr uint32_t kAirMagic = 0x52494156;  // "VAIR" in memory order
-inline constexpr uint8_t kAirVersion = 1;
+inline constexpr uint8_t kAirVersion = 2;
 
 enum class AirKind : uint8_t {
   kData = 1,
   kAck = 2,
+  kNoAck = 3,
 };
 
 // AirHeader.flags
@@ -42,13 +47,17 @@ struct AirHeader {
   uint16_t body_length; // bytes after this header
   uint8_t hec;          // kData: CRC-8 over the 24 bytes of AirData; else 0
   uint8_t reserved;     // 0
+  // Air time (the host's monotonic clock, in ns) at which the packet has wholly
+  // arrived at its receiver; set by the sending AirLink.
+  uint64_t arrival_ns;
 };
-static_assert(sizeof(AirHeader) == 24);
+static_assert(sizeof(AirHeader) == 32);
 static_assert(offsetof(AirHeader, kind) == 5);
 static_assert(offsetof(AirHeader, seq) == 8);
 static_assert(offsetof(AirHeader, dst_id) == 16);
 static_assert(offsetof(AirHeader, body_length) == 20);
 static_assert(offsetof(AirHeader, hec) == 22);
+static_assert(offsetof(AirHeader, arrival_ns) == 24);
 
 // The 24-byte header area that the driver writes behind the 0x1F command: the
 // 10-byte PHY header and the 14-byte MAC header.
@@ -170,6 +179,8 @@ std::vector<uint8_t> build_data(const AirHeader &head, const AirData &hdr,
                                 std::span<const uint8_t> body);
 // Builds an acknowledgement of `seq` sent by `src` to `dst`.
 std::vector<uint8_t> build_ack(uint8_t rf_channel, uint32_t seq, uint32_t src, uint32_t dst);
+// Builds the answer of a data packet's receiver: kAck or kNoAck.
+std::vector<uint8_t> build_answer(AirKind kind, uint8_t rf_channel, uint32_t seq, uint32_t src, uint32_t dst);
 
 // Why a datagram was not accepted.
 enum class ParseError { kNone, kShort, kMagic, kVersion, kLength, kKind };
@@ -178,6 +189,10 @@ enum class ParseError { kNone, kShort, kMagic, kVersion, kLength, kKind };
 // datagram and, for data, against the PHY air length. On success the header is
 // returned; the body is then a valid kData or kAck body.
 std::optional<AirHeader> parse_header(std::span<const uint8_t> datagram, ParseError *why = nullptr);
+// The header of a data datagram whose receiver owes its sender an answer (it
+// asks for an ACK and names one destination), even when the rest of it is
+// unreadable (a bit error in its PHY header); nullopt for every other datagram.
+std::optional<AirHeader> answer_owed(std::span<const uint8_t> datagram);
 // Splits a datagram already accepted by parse_header as kData.
 DataPacket parse_data(std::span<const uint8_t> datagram);
 

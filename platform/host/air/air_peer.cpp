@@ -7,7 +7,7 @@ namespace camd::air {
 
 AirPeer::AirPeer(uint32_t id, const AirSettings &settings, uint16_t local_port)
     : id_(id), link_(settings, local_port) {
-  link_.start([this](std::span<const uint8_t> d) { on_datagram(d); });
+  link_.start([this](std::span<const uint8_t> d) { return on_datagram(d); });
 }
 
 AirPeer::~AirPeer() { link_.stop(); }
@@ -37,7 +37,14 @@ uint32_t AirPeer::send_packet(uint8_t type, uint32_t dst, std::span<const uint8_
   std::vector<uint8_t> d = build_data(h, hdr, body);
   if (o.bad_crc) d.back() ^= 0x01;
   if (o.bad_hec) d[offsetof(AirHeader, hec)] ^= 0x01;
-  link_.send(std::move(d));
+  if (!link_.send(std::move(d)).on_air && o.ack_request && dst != 0) {
+    // Lost on the way: no answer will come.
+    {
+      std::lock_guard lk(mu_);
+      remember_answer(h.seq, false);
+    }
+    cv_.notify_all();
+  }
   return h.seq;
 }
 
@@ -69,23 +76,26 @@ void AirPeer::drop_next(int n) {
   drop_ = n;
 }
 
-void AirPeer::on_datagram(std::span<const uint8_t> d) {
+void AirPeer::remember_answer(uint32_t seq, bool acked) {
+  answers_[seq] = acked;
+  // Sequence numbers only grow, so the smallest is the oldest.
+  if (answers_.size() > kAnswersKept) answers_.erase(answers_.begin());
+}
+
+bool AirPeer::on_datagram(std::span<const uint8_t> d) {
   auto h = parse_header(d);
-  if (!h) return;
+  if (!h) return false;
   std::unique_lock lk(mu_);
-  if (h->rf_channel != channel_) return;
-  if (AirKind(h->kind) == AirKind::kAck) {
-    if (h->dst_id == id_) {
-      acked_.push_back(h->seq);
-      if (acked_.size() > kAckedKept) acked_.pop_front();
-    }
+  if (AirKind(h->kind) != AirKind::kData) {
+    if (h->dst_id == id_) remember_answer(h->seq, AirKind(h->kind) == AirKind::kAck);
     lk.unlock();
     cv_.notify_all();
-    return;
+    return false;
   }
+  if (h->rf_channel != channel_) return false;
   if (drop_ > 0) {
     --drop_;
-    return;
+    return false;
   }
   DataPacket p = parse_data(d);
   Heard heard;
@@ -104,10 +114,9 @@ void AirPeer::on_datagram(std::span<const uint8_t> d) {
   }
   if (ack) ++acks_sent_;
   heard_.push_back(std::move(heard));
-  uint8_t ch = channel_;
   lk.unlock();
   cv_.notify_all();
-  if (ack) link_.send(build_ack(ch, h->seq, id_, h->src_id));
+  return ack;
 }
 
 std::optional<AirPeer::Heard> AirPeer::wait_packet(std::chrono::milliseconds timeout) {
@@ -124,9 +133,13 @@ size_t AirPeer::heard_count() const {
 }
 
 bool AirPeer::wait_acked(uint32_t seq, std::chrono::milliseconds timeout) {
+  return wait_answer(seq, timeout) == std::optional<bool>(true);
+}
+
+std::optional<bool> AirPeer::wait_answer(uint32_t seq, std::chrono::milliseconds timeout) {
   std::unique_lock lk(mu_);
-  return cv_.wait_for(lk, timeout,
-                      [&] { return std::find(acked_.begin(), acked_.end(), seq) != acked_.end(); });
+  if (!cv_.wait_for(lk, timeout, [&] { return answers_.count(seq) != 0; })) return std::nullopt;
+  return answers_[seq];
 }
 
 uint64_t AirPeer::acks_sent() const {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -73,14 +74,18 @@ class AirPeer {
   // The oldest packet heard and not yet taken; waits up to `timeout`.
   std::optional<Heard> wait_packet(std::chrono::milliseconds timeout);
   size_t heard_count() const;
-  // True once the chip acknowledged the packet `seq` sent by this peer (the
-  // last kAckedKept acknowledgements are remembered).
+  // True once the chip acknowledged the packet `seq` sent by this peer.
   bool wait_acked(uint32_t seq, std::chrono::milliseconds timeout);
-  static constexpr size_t kAckedKept = 1024;
+  // The fate of the packet `seq` that asked for an ACK: true acknowledged,
+  // false not (refused, damaged, lost on the air), nullopt not known yet (the
+  // last kAnswersKept answers are remembered).
+  std::optional<bool> wait_answer(uint32_t seq, std::chrono::milliseconds timeout);
+  static constexpr size_t kAnswersKept = 1024;
   uint64_t acks_sent() const;
 
  private:
-  void on_datagram(std::span<const uint8_t> d);
+  bool on_datagram(std::span<const uint8_t> d);
+  void remember_answer(uint32_t seq, bool acked);  // mu_ held
 
   uint32_t id_;
   AirLink link_;
@@ -93,7 +98,7 @@ class AirPeer {
   int drop_ = 0;
   uint64_t acks_sent_ = 0;
   std::deque<Heard> heard_;
-  std::deque<uint32_t> acked_;
+  std::map<uint32_t, bool> answers_;  // seq -> acknowledged
 };
 
 }  // namespace camd::air

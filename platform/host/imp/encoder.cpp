@@ -59,7 +59,11 @@ extern "C" int IMP_Encoder_DestroyGroup(int encGroup) {
   auto &m = media();
   std::lock_guard lock(m.mu);
   if (!m.enc_group_created[encGroup]) return -1;
-  m.enc_group_created[encGroup] = false;  // registrations stay for a group made again
+  m.enc_group_created[encGroup] = false;
+  // Its channels go out of the group with it: they stay, but receive nothing
+  // until registered in a group again.
+  for (int &g : m.enc_registered_group)
+    if (g == encGroup) g = -1;
   return 0;
 }
 

@@ -7,7 +7,10 @@
 namespace imp_host {
 namespace {
 
+// Pictures waiting for the encoder (or for room in the stream buffer).
 constexpr size_t kInputDepth = 2;
+// Capture times of lost pictures kept for the tests.
+constexpr size_t kLostKept = 4096;
 
 bool is_jpeg_attr(const IMPEncoderChnAttr &a) {
   return static_cast<uint32_t>(a.encAttr.eProfile) >> 24 == IMP_ENC_TYPE_JPEG;
@@ -35,7 +38,7 @@ int EncoderChannel::start() {
   if (closed_) return -1;
   if (thread_.joinable()) return 0;
   stop_ = false;
-  next_due_us_ = -1;
+  thin_.restart();
   thread_ = std::thread([this] { run(); });
   receiving_ = true;
   return 0;
@@ -68,30 +71,37 @@ void EncoderChannel::push(const FramePtr &frame) {
   {
     std::lock_guard lock(mu_);
     if (!receiving_ || stop_) return;
-    // The channel's own frame rate thins its input.
     const IMPEncoderFrmRate &r = attr_.rcAttr.outFrmRate;
-    if (r.frmRateNum > 0 && r.frmRateDen > 0) {
-      // A picture is taken when it is the one nearest to the due time: less
-      // than half an input interval before it.
-      const int64_t period = 1000000LL * r.frmRateDen / r.frmRateNum;
-      const int64_t interval = last_input_us_ >= 0 ? frame->timestamp_us - last_input_us_ : 0;
-      last_input_us_ = frame->timestamp_us;
-      if (next_due_us_ >= 0 && frame->timestamp_us < next_due_us_ - interval / 2) return;
-      next_due_us_ = next_due_us_ < 0 ? frame->timestamp_us + period : next_due_us_ + period;
-      if (next_due_us_ < frame->timestamp_us) next_due_us_ = frame->timestamp_us + period;
+    if (!thin_.keep(frame->rate, {r.frmRateNum, r.frmRateDen})) return;
+    if (input_.size() >= kInputDepth) {
+      lose(input_.front()->timestamp_us);
+      input_.pop_front();
     }
-    if (input_.size() >= kInputDepth) input_.pop_front();
     input_.push_back(frame);
   }
   in_cv_.notify_one();
 }
+
+std::vector<int64_t> EncoderChannel::lost() const {
+  std::lock_guard lock(mu_);
+  return {lost_.begin(), lost_.end()};
+}
+
+void EncoderChannel::lose(int64_t timestamp_us) {
+  if (lost_.size() >= kLostKept) lost_.pop_front();
+  lost_.push_back(timestamp_us);
+}
+
+bool EncoderChannel::room() const { return out_.has_slot() || (jpeg_ && out_.waiting() > 0); }
 
 void EncoderChannel::run() {
   for (;;) {
     FramePtr frame;
     {
       std::unique_lock lock(mu_);
-      in_cv_.wait(lock, [this] { return stop_ || !input_.empty(); });
+      // A picture waits for room in the stream buffer, as in the encoder's
+      // own frame buffers, rather than being thrown away at once.
+      in_cv_.wait(lock, [this] { return stop_ || (!input_.empty() && room()); });
       if (stop_) return;
       frame = std::move(input_.front());
       input_.pop_front();
@@ -106,7 +116,9 @@ void EncoderChannel::encode_one(const FramePtr &frame) {
   {
     std::lock_guard lock(mu_);
     if (!out_.has_slot() && !(jpeg_ && out_.drop_oldest_waiting())) {
-      // No room: the picture is not encoded at all, the stream stays whole.
+      // No room (the stream count was lowered meanwhile): the picture is not
+      // encoded at all, the stream stays whole.
+      lose(frame->timestamp_us);
       return;
     }
     settings = codec_settings(attr_);
@@ -126,14 +138,14 @@ void EncoderChannel::encode_one(const FramePtr &frame) {
     }
   }
   if (!codec_) return;
-  EncodedPicture pic;
+  EncodedPicture &pic = encoded_;
   bool ok;
   if (frame->width == settings.width && frame->height == settings.height) {
     ok = codec_->encode(*frame, idr, pic);
   } else {
-    Frame scaled(settings.width, settings.height);
-    scale_nv12(*frame, scaled.data.data(), settings.width, settings.height);
-    ok = codec_->encode(scaled, idr, pic);
+    std::shared_ptr<Frame> scaled = make_frame(settings.width, settings.height);
+    scale_nv12(*frame, scaled->data.data(), settings.width, settings.height);
+    ok = codec_->encode(*scaled, idr, pic);
   }
   if (!ok) return;
   pic.timestamp_us = frame->timestamp_us;
@@ -142,9 +154,10 @@ void EncoderChannel::encode_one(const FramePtr &frame) {
     if (idr && pic.idr) force_idr_ = false;
     if (out_.put(pic, seq_)) {
       ++seq_;
-    } else if (!jpeg_) {
+    } else {
+      lose(frame->timestamp_us);
       // Encoded but dropped: the next picture must not refer to it.
-      force_idr_ = true;
+      if (!jpeg_) force_idr_ = true;
     }
   }
   out_cv_.notify_all();
@@ -162,8 +175,13 @@ int EncoderChannel::get(IMPEncoderStream *stream) {
 }
 
 int EncoderChannel::release(const IMPEncoderStream *stream) {
-  std::lock_guard lock(mu_);
-  return out_.release(stream);
+  int ret;
+  {
+    std::lock_guard lock(mu_);
+    ret = out_.release(stream);
+  }
+  in_cv_.notify_all();  // room for a waiting picture
+  return ret;
 }
 
 void EncoderChannel::query(IMPEncoderChnStat *stat) const {
@@ -176,8 +194,11 @@ void EncoderChannel::query(IMPEncoderChnStat *stat) const {
 }
 
 void EncoderChannel::set_max_streams(int n) {
-  std::lock_guard lock(mu_);
-  out_.set_max_pictures(n);
+  {
+    std::lock_guard lock(mu_);
+    out_.set_max_pictures(n);
+  }
+  in_cv_.notify_all();
 }
 
 void EncoderChannel::request_idr() {
@@ -221,7 +242,7 @@ int EncoderChannel::set_frame_rate(const IMPEncoderFrmRate &rate) {
   std::lock_guard lock(mu_);
   if (rate.frmRateNum == 0 || rate.frmRateDen == 0) return -1;
   attr_.rcAttr.outFrmRate = rate;
-  next_due_us_ = -1;
+  thin_.restart();
   restart_codec_ = true;
   return 0;
 }

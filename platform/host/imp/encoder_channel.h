@@ -9,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "codec.h"
 #include "frame.h"
+#include "frame_rate.h"
 #include "stream_buffer.h"
 
 namespace imp_host {
@@ -29,10 +31,15 @@ class EncoderChannel {
   int start();
   int stop();
   bool receiving() const { return receiving_; }
-  // Hands a picture to the channel; ignored unless it receives. Pictures
-  // faster than the channel's frame rate, or beyond a short input queue, are
-  // dropped.
+  // Hands a picture to the channel; ignored unless it receives. When the
+  // channel's frame rate is below the rate of the picture's flow, it keeps m
+  // of every n pictures, evenly spread. A kept picture waits in a short input
+  // queue while the stream buffer has no room; beyond that queue the oldest
+  // one is lost.
   void push(const FramePtr &frame);
+  // Capture times of the pictures kept but lost for lack of room (the last
+  // few thousand).
+  std::vector<int64_t> lost() const;
 
   int poll(uint32_t timeout_ms);
   int get(IMPEncoderStream *stream);
@@ -51,6 +58,9 @@ class EncoderChannel {
  private:
   void run();
   void encode_one(const FramePtr &frame);
+  // True when the stream buffer can take one more picture (call with mu_).
+  bool room() const;
+  void lose(int64_t timestamp_us);  // call with mu_
 
   const int chn_;
   const bool jpeg_;
@@ -63,13 +73,14 @@ class EncoderChannel {
   std::atomic<bool> receiving_{false};
   bool stop_ = false;
   bool closed_ = false;
-  int64_t next_due_us_ = -1;
-  int64_t last_input_us_ = -1;
+  RateThinner thin_;
+  std::deque<int64_t> lost_;
   uint32_t seq_ = 0;
   StreamBuffer out_;
   std::thread thread_;
   std::unique_ptr<Codec> codec_;  // worker thread only
   bool codec_failed_ = false;     // worker thread only
+  EncodedPicture encoded_;        // worker thread only: its buffers are reused
 };
 
 }  // namespace imp_host

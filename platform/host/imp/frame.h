@@ -1,8 +1,11 @@
 #pragma once
-// One NV12 picture as it moves through the stand-in's pipeline.
+// One NV12 picture as it moves through the stand-in's pipeline, and the pool
+// its buffers come from.
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "frame_rate.h"
 
 namespace imp_host {
 
@@ -11,6 +14,7 @@ struct Frame {
   int height = 0;
   int64_t timestamp_us = 0;  // capture time on the media clock
   uint32_t number = 0;       // sensor picture number
+  FrameRate rate{};          // pictures a second of the flow it belongs to (its frame-source channel's)
   std::vector<uint8_t> data;  // width x height luma, then width x height / 2 chroma
 
   Frame() = default;
@@ -24,6 +28,15 @@ struct Frame {
 };
 
 using FramePtr = std::shared_ptr<const Frame>;
+
+// A w x h picture whose pixels are left as they are (the caller writes them
+// all). Its buffer comes from a pool and goes back there when the last holder
+// drops the picture, so a running flow of pictures allocates nothing, and
+// never touches fresh pages, once its first pictures went round.
+std::shared_ptr<Frame> make_frame(int w, int h);
+
+// A pooled copy of a picture, pixels and description.
+std::shared_ptr<Frame> copy_frame(const Frame &src);
 
 // Nearest-neighbour scale of an NV12 picture into dst (dw x dh, both even).
 void scale_nv12(const Frame &src, uint8_t *dst, int dw, int dh);

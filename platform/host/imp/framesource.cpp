@@ -95,11 +95,7 @@ extern "C" int IMP_FrameSource_EnableChn(int chnNum) {
   std::lock_guard lock(m.mu);
   FsChannel &c = m.fs[chnNum];
   if (!c.created) return -1;
-  if (!c.enabled) {  // the next sensor picture is taken
-    const double sensor = static_cast<double>(m.isp.fps_num) / (m.isp.fps_den ? m.isp.fps_den : 1);
-    const double rate = static_cast<double>(c.attr.outFrmRateNum) / c.attr.outFrmRateDen;
-    c.rate_acc = sensor - std::min(rate, sensor);
-  }
+  if (!c.enabled) c.thin.restart();  // the next sensor picture is taken
   c.enabled = true;
   return 0;
 }

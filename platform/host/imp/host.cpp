@@ -18,6 +18,17 @@ uint64_t sensor_pictures() {
   return m.sensor_pictures;
 }
 
+std::vector<int64_t> encoder_lost_pictures(int chn) {
+  if (chn < 0 || chn >= kEncChannels) return {};
+  std::shared_ptr<EncoderChannel> c;
+  {
+    auto &m = media();
+    std::lock_guard lock(m.mu);
+    c = m.enc[chn];
+  }
+  return c ? c->lost() : std::vector<int64_t>{};
+}
+
 std::vector<std::pair<IMPCell, IMPCell>> bindings() {
   auto &m = media();
   std::lock_guard lock(m.mu);

@@ -17,8 +17,17 @@ int set_stream_buffer_size(int chn, uint32_t bytes);
 // Pictures the sensor has made since the process started.
 uint64_t sensor_pictures();
 
+// Capture times (media clock, microseconds) of the pictures that encoder
+// channel `chn` kept by its frame rate but lost for lack of room, because its
+// reader fell behind; empty for a channel that does not exist.
+std::vector<int64_t> encoder_lost_pictures(int chn);
+
 // The bindings in place, in the order they were made.
 std::vector<std::pair<IMPCell, IMPCell>> bindings();
+
+// The picture data of OSD region `handle` as the OSD blends it (empty when it
+// has none) and how many times it was replaced. false for no such region.
+bool osd_region_data(int handle, std::vector<uint8_t> *data, uint64_t *updates);
 
 // Tears the whole media system down (channels, groups, bindings, system,
 // sensor, ISP), as at a power cycle.

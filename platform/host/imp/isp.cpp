@@ -108,7 +108,7 @@ extern "C" int IMP_ISP_DisableTuning(void) {
 
 extern "C" int IMP_ISP_Tuning_SetSensorFPS(uint32_t fps_num, uint32_t fps_den) {
   return tuning([&](imp_host::IspState &s) {
-    if (fps_num == 0 || fps_den == 0 || fps_num > static_cast<uint32_t>(s.mode.fps) * fps_den) return -1;
+    if (fps_num == 0 || fps_den == 0 || fps_num > static_cast<uint64_t>(imp_host::kMaxSensorFps) * fps_den) return -1;
     s.fps_num = fps_num;
     s.fps_den = fps_den;
     return 0;

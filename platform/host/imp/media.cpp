@@ -19,6 +19,7 @@ struct Job {
   int chn = 0;
   PictureSettings settings;
   int width = 0, height = 0;
+  FrameRate rate{};
   std::vector<Path> paths;
   bool keep = false;  // wanted by GetFrame or SnapFrame
 };
@@ -143,8 +144,8 @@ void Media::sensor_loop() {
     {
       std::unique_lock lock(mu);
       if (sensor_cv_.wait_until(lock, next, [this] { return sensor_stop_; })) return;
-      const uint32_t num = isp.fps_num > 0 ? isp.fps_num : 20, den = isp.fps_den > 0 ? isp.fps_den : 1;
-      period = std::chrono::microseconds(1000000LL * den / num);
+      const FrameRate rate = isp.rate();
+      period = std::chrono::microseconds(1000000LL * rate.den / rate.num);
       capture = next;
       next += period;
     }
@@ -164,32 +165,36 @@ void Media::sensor_tick(TimePoint capture) {
     // Never before the media clock's start (the system may have been set up
     // between the schedule and this tick).
     ts = std::max<int64_t>(media_us(capture), 0);
-    const double sensor_rate = static_cast<double>(isp.fps_num) / (isp.fps_den ? isp.fps_den : 1);
+    const FrameRate sensor_rate = isp.rate();
     for (int n = 0; n < kFsChannels; ++n) {
       FsChannel &c = fs[n];
       if (!c.created || !c.enabled) continue;
-      double rate = c.attr.outFrmRateDen > 0 ? static_cast<double>(c.attr.outFrmRateNum) / c.attr.outFrmRateDen : 0;
-      if (rate > sensor_rate) rate = sensor_rate;
-      c.rate_acc += rate;
-      if (c.rate_acc < sensor_rate - 1e-9) continue;
-      c.rate_acc -= sensor_rate;
+      const FrameRate rate{static_cast<uint32_t>(c.attr.outFrmRateNum), static_cast<uint32_t>(c.attr.outFrmRateDen)};
+      if (!c.thin.keep(sensor_rate, rate)) continue;
       Job job;
       job.chn = n;
       job.width = c.attr.picWidth;
       job.height = c.attr.picHeight;
+      job.rate = slower(sensor_rate, rate);
       PictureSettings &s = job.settings;
       s.sensor_width = isp.mode.width;
       s.sensor_height = isp.mode.height;
-      s.sensor_fps = static_cast<int>(sensor_rate + 0.5);
+      s.sensor_fps = static_cast<int>((sensor_rate.num + sensor_rate.den / 2) / sensor_rate.den);
       if (c.attr.crop.enable) {
         s.crop_left = c.attr.crop.left;
         s.crop_top = c.attr.crop.top;
         s.crop_width = c.attr.crop.width;
         s.crop_height = c.attr.crop.height;
       }
-      s.mirror = isp.hflip;
-      s.flip = isp.vflip;
+      // A sensor mounted upside down delivers the scene turned; the ISP's
+      // flips turn it again.
+      s.mirror = isp.hflip != isp.mode.upside_down;
+      s.flip = isp.vflip != isp.mode.upside_down;
       s.grey = isp.night;
+      s.brightness = isp.brightness;
+      s.contrast = isp.contrast;
+      s.saturation = isp.saturation;
+      s.sharpness = isp.sharpness;
       collect_paths(*this, {DEV_ID_FS, n, 0}, {}, job.paths);
       job.keep = c.depth > 0 || c.snap_waiters > 0;
       if (job.keep || !job.paths.empty()) jobs.push_back(std::move(job));
@@ -198,15 +203,16 @@ void Media::sensor_tick(TimePoint capture) {
   if (jobs.empty()) return;
   const std::string text = picture_text(number);
   for (Job &job : jobs) {
-    auto frame = std::make_shared<Frame>(job.width, job.height);
+    std::shared_ptr<Frame> frame = make_frame(job.width, job.height);
     frame->timestamp_us = ts;
     frame->number = number;
+    frame->rate = job.rate;
     render_test_picture(job.settings, number, text, *frame);
     FramePtr base = frame;
     for (const Path &path : job.paths) {
       FramePtr out = base;
       for (const auto &stage : path.osd_stages) {
-        auto copy = std::make_shared<Frame>(*out);
+        std::shared_ptr<Frame> copy = copy_frame(*out);
         osd_blend(*copy, stage);
         out = copy;
       }

@@ -23,6 +23,7 @@
 #include "bind_graph.h"
 #include "encoder_channel.h"
 #include "frame.h"
+#include "frame_rate.h"
 #include "sensor_modes.h"
 
 namespace imp_host {
@@ -42,6 +43,7 @@ struct IspState {
   SensorMode mode{};
   IMPSensorInfo info{};
   uint32_t fps_num = 20, fps_den = 1;
+  FrameRate rate() const { return {fps_num > 0 ? fps_num : 20, fps_den > 0 ? fps_den : 1}; }
   bool hflip = false, vflip = false, night = false;
   unsigned char brightness = 128, contrast = 128, saturation = 128, sharpness = 128;
   IMPISPAntiflickerAttr antiflicker = IMPISP_ANTIFLICKER_DISABLE;
@@ -57,7 +59,7 @@ struct FsChannel {
   bool created = false;
   bool enabled = false;
   IMPFSChnAttr attr{};
-  double rate_acc = 0;
+  RateThinner thin;  // which sensor pictures the channel keeps
   int depth = 0;
   int snap_waiters = 0;
   FramePtr latest;
@@ -69,6 +71,7 @@ struct OsdRegion {
   bool used = false;
   IMPOSDRgnAttr attr{};
   std::shared_ptr<const std::vector<uint8_t>> data;  // copy of the picture data
+  uint64_t updates = 0;                                // times data was replaced
 };
 
 struct OsdGroup {

@@ -1,6 +1,7 @@
 // OSD pool, group and region calls.
 #include <imp/imp_osd.h>
 
+#include "imp_host.h"
 #include "media.h"
 
 using imp_host::media;
@@ -22,9 +23,13 @@ std::shared_ptr<const std::vector<uint8_t>> copy_data(const IMPOSDRgnAttr &a, co
   return std::make_shared<const std::vector<uint8_t>>(p, p + static_cast<size_t>(w) * h * bpp);
 }
 
+// A description of a known region type (an empty one has none).
+bool type_ok(const IMPOSDRgnAttr &a) { return a.type >= OSD_REG_LINE && a.type <= OSD_REG_PIC; }
+
 void set_attr(imp_host::OsdRegion &r, const IMPOSDRgnAttr &a) {
   r.attr = a;
   r.data = copy_data(a, a.type == OSD_REG_PIC ? a.data.picData.pData : a.data.bitmapData);
+  if (r.data) ++r.updates;
 }
 
 }  // namespace
@@ -75,6 +80,7 @@ extern "C" int IMP_OSD_Stop(int grpNum) {
 }
 
 extern "C" IMPRgnHandle IMP_OSD_CreateRgn(IMPOSDRgnAttr *prAttr) {
+  if (prAttr != nullptr && !type_ok(*prAttr)) return -1;
   auto &m = media();
   std::lock_guard lock(m.mu);
   if (!m.system_running) return -1;
@@ -115,7 +121,7 @@ extern "C" int IMP_OSD_UnRegisterRgn(IMPRgnHandle handle, int grpNum) {
 extern "C" int IMP_OSD_SetRgnAttr(IMPRgnHandle handle, IMPOSDRgnAttr *prAttr) {
   auto &m = media();
   std::lock_guard lock(m.mu);
-  if (!handle_ok(m, handle) || prAttr == nullptr) return -1;
+  if (!handle_ok(m, handle) || prAttr == nullptr || !type_ok(*prAttr)) return -1;
   set_attr(m.regions[handle], *prAttr);
   return 0;
 }
@@ -167,3 +173,17 @@ extern "C" int IMP_OSD_ShowRgn(IMPRgnHandle handle, int grpNum, int showFlag) {
   it->second.show = showFlag ? 1 : 0;
   return 0;
 }
+
+namespace imp_host {
+
+bool osd_region_data(int handle, std::vector<uint8_t> *data, uint64_t *updates) {
+  auto &m = media();
+  std::lock_guard lock(m.mu);
+  if (!handle_ok(m, handle)) return false;
+  const OsdRegion &r = m.regions[handle];
+  if (data != nullptr) *data = r.data ? *r.data : std::vector<uint8_t>{};
+  if (updates != nullptr) *updates = r.updates;
+  return true;
+}
+
+}  // namespace imp_host

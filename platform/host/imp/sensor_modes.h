@@ -1,6 +1,7 @@
 #pragma once
 // The synthetic sensors: the models the stand-in can play and their native
-// mode, and the sensor the device root says is fitted.
+// mode, how each is mounted on the board, and the sensor the device root
+// says is fitted.
 #include <optional>
 #include <string>
 
@@ -10,8 +11,12 @@ struct SensorMode {
   const char *name;
   int width;
   int height;
-  int fps;
+  int fps;           // native frame rate
+  bool upside_down;  // mounted on the board turned by half a circle
 };
+
+// Highest frame rate any of the synthetic sensors can be set to.
+inline constexpr int kMaxSensorFps = 30;
 
 // The mode of a sensor model by its exact name.
 std::optional<SensorMode> sensor_mode(const std::string &name);

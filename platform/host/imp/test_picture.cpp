@@ -36,6 +36,19 @@ constexpr uint8_t kBandLuma = 40;
 constexpr uint8_t kWhite = 235;
 
 uint8_t clamp8(int v) { return static_cast<uint8_t>(v < 16 ? 16 : (v > 235 ? 235 : v)); }
+uint8_t clamp_chroma(int v) { return static_cast<uint8_t>(v < 16 ? 16 : (v > 240 ? 240 : v)); }
+
+// Luma after brightness and contrast, for every drawn value.
+std::array<uint8_t, 256> luma_curve(const PictureSettings &s) {
+  std::array<uint8_t, 256> curve{};
+  for (int y = 0; y < 256; ++y) curve[y] = clamp8((y - 128) * s.contrast / 128 + 128 + (s.brightness - 128));
+  return curve;
+}
+
+// A quadrant's colour after saturation.
+Yuv saturated(const Yuv &c, int saturation) {
+  return {c.y, clamp_chroma(128 + (c.u - 128) * saturation / 128), clamp_chroma(128 + (c.v - 128) * saturation / 128)};
+}
 
 }  // namespace
 
@@ -69,6 +82,8 @@ void render_test_picture(const PictureSettings &s, uint32_t number, const std::s
   const int box_w = W / 16, fps = s.sensor_fps > 0 ? s.sensor_fps : 20;
   const int box_x = static_cast<int>((static_cast<int64_t>(number) * (W - box_w) / (4 * fps)) % (W - box_w));
   const int shift = static_cast<int>(number * 8);
+  const int texture = 10 * s.sharpness / 128;
+  const std::array<uint8_t, 256> curve = luma_curve(s);
 
   uint8_t *Y = out.luma();
   for (int j = 0; j < h; ++j) {
@@ -89,7 +104,7 @@ void render_test_picture(const PictureSettings &s, uint32_t number, const std::s
             if (g != nullptr && (g->rows[gy] >> (4 - gx % 6) & 1)) v = kWhite;
           }
         }
-        row[i] = v;
+        row[i] = curve[v];
       }
       continue;
     }
@@ -99,10 +114,12 @@ void render_test_picture(const PictureSettings &s, uint32_t number, const std::s
       noise ^= noise << 13;
       noise ^= noise >> 17;
       noise ^= noise << 5;
-      const int stripe = (((x + y + shift) >> 5) & 1) ? 10 : -10;
-      row[i] = clamp8(kQuadrantColour[top + (x < W / 2 ? 0 : 1)].y + stripe + static_cast<int>(noise & 7) - 4);
+      const int stripe = (((x + y + shift) >> 5) & 1) ? texture : -texture;
+      row[i] = curve[clamp8(kQuadrantColour[top + (x < W / 2 ? 0 : 1)].y + stripe + static_cast<int>(noise & 7) - 4)];
     }
   }
+  Yuv colour[4];
+  for (int q = 0; q < 4; ++q) colour[q] = saturated(kQuadrantColour[q], s.saturation);
   uint8_t *C = out.chroma();
   for (int j = 0; j < h / 2; ++j) {
     const int y = ys[2 * j];
@@ -112,7 +129,7 @@ void render_test_picture(const PictureSettings &s, uint32_t number, const std::s
     for (int i = 0; i < w / 2; ++i) {
       uint8_t u = 128, v = 128;
       if (!band && !s.grey) {
-        const Yuv &c = kQuadrantColour[top + (xs[2 * i] < W / 2 ? 0 : 1)];
+        const Yuv &c = colour[top + (xs[2 * i] < W / 2 ? 0 : 1)];
         u = c.u;
         v = c.v;
       }

@@ -23,6 +23,10 @@ struct PictureSettings {
   bool mirror = false;  // left and right swapped
   bool flip = false;    // upside down
   bool grey = false;    // no colour (night mode)
+  // The ISP's picture controls, 128 = the picture as drawn: brightness moves
+  // the luma, contrast stretches it around mid-grey, saturation scales the
+  // colour, sharpness scales the fine diagonal texture.
+  int brightness = 128, contrast = 128, saturation = 128, sharpness = 128;
 };
 
 // Colours of the quadrants, as (Y, U, V).

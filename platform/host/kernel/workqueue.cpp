@@ -197,7 +197,9 @@ int mod_timer(struct timer_list *timer, unsigned long expires) {
   timer->expires = expires;
   timer->host_pending = 1;
   s.pending.emplace(expires, timer);
-  s.cv.notify_all();
+  // The timer thread sleeps until the earliest expiry: only a new earliest
+  // one needs it awake.
+  if (s.pending.begin()->second == timer) s.cv.notify_all();
   return was;
 }
 

@@ -1,10 +1,12 @@
 #include "radio.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "air_packet.h"
 
 namespace camd::radio {
+
 
 using air::AirHeader;
 using air::AirKind;
@@ -15,7 +17,7 @@ Radio::Radio(const air::AirConfig &config, size_t rx_fifo_packets)
       link_(std::make_unique<air::AirLink>(config.air, config.port)) {
   link_->set_peer(config.peer_port);
   worker_ = std::thread([this] { worker(); });
-  link_->start([this](std::span<const uint8_t> d) { on_datagram(d); });
+  link_->start([this](std::span<const uint8_t> d) { return on_datagram(d); });
 }
 
 Radio::~Radio() {
@@ -117,7 +119,10 @@ void Radio::register_written(uint8_t reg, uint32_t value, unsigned len) {
       case kRegStatus:
         status_ &= uint8_t(~value);
         if ((value & kStatusTxSlot) != 0) slot_open_ = false;
-        if ((value & (kStatusAck | kStatusNack)) != 0) present_report_locked();
+        if ((value & (kStatusAck | kStatusNack)) != 0) {
+          present_report_locked();
+          wake = true;  // a slot may wait for the report just taken
+        }
         break;
       case kRegTimeStatus:
         time_status_ &= uint8_t(~value);
@@ -165,7 +170,7 @@ void Radio::register_written(uint8_t reg, uint32_t value, unsigned len) {
 Radio::Clock::duration Radio::ack_timeout() const {
   if (config_.ack_timeout_us != 0) return std::chrono::microseconds(config_.ack_timeout_us);
   air::AirSettings s = link_->settings();
-  return link_->air_time(sizeof(AirHeader)) + 2 * std::chrono::microseconds(s.delay_us) +
+  return link_->air_time(air::AirLink::kAckAirBytes) + 2 * std::chrono::microseconds(s.delay_us) +
          std::chrono::microseconds(slot_us() / 2);
 }
 
@@ -190,25 +195,31 @@ void Radio::tx_fifo_write(std::span<const uint8_t> bytes) {
   AirHeader h{};
   h.rf_channel = rf_ch_;
   uint32_t dst = air::mac_dst(hdr.mac);
-  bool wants_ack = (hdr.phy[0] & air::kPhyAckRequest) != 0;
-  h.flags = wants_ack ? air::kAirFlagAckRequest : 0;
+  bool ack_request = (hdr.phy[0] & air::kPhyAckRequest) != 0;
+  h.flags = ack_request ? air::kAirFlagAckRequest : 0;
   h.seq = ++tx_seq_;
   h.src_id = lmac_id_;
   h.dst_id = dst;
   ++stats_.tx_packets;
   std::vector<uint8_t> d = air::build_data(h, hdr, body);
   // The packet waits for its report before it goes on the air: the far end's
-  // ACK can come back before this thread runs again, and must find it. Its
-  // times are known once the air has taken it; until then nothing settles it.
-  sent_.push_back({h.seq, wants_ack, false, Clock::time_point::max(), Clock::time_point::max()});
+  // answer can come back before this thread runs again, and must find it. Its
+  // times are known once the air has taken it; until then nothing settles it,
+  // and no slot opens (see worker()).
+  Sent sent;
+  sent.seq = h.seq;
+  sent.wants_ack = ack_request && dst != 0;
+  sent_.push_back(sent);
   lk.unlock();
   Clock::duration wait = ack_timeout();
-  Clock::time_point end = link_->send(std::move(d));
+  air::AirLink::Transmission tx = link_->send(std::move(d));
   lk.lock();
   for (Sent &s : sent_) {
     if (s.seq == h.seq) {
-      s.tx_end = end;
-      s.deadline = end + wait;
+      s.timed = true;
+      s.on_air = tx.on_air;
+      s.tx_end = tx.end;
+      s.deadline = tx.end + wait;
       break;
     }
   }
@@ -236,51 +247,58 @@ void Radio::rx_fifo_read_end(size_t count) {
   update_line();
 }
 
-void Radio::on_datagram(std::span<const uint8_t> d) {
+bool Radio::on_datagram(std::span<const uint8_t> d) {
   auto h = air::parse_header(d);
   if (!h) {
     std::lock_guard lk(mu_);
     ++stats_.rx_bad;
-    return;
+    return false;
   }
-  if (AirKind(h->kind) == AirKind::kAck) {
-    on_ack(*h);
+  bool ack = false;
+  if (AirKind(h->kind) == AirKind::kData) {
+    ack = on_data(d, *h);
   } else {
-    on_data(d, *h);
+    on_answer(*h);
   }
   update_line();
+  return ack;
 }
 
-void Radio::on_ack(const AirHeader &h) {
-  std::lock_guard lk(mu_);
-  if (held_ || (lmac_id_ != 0 && h.dst_id != lmac_id_)) return;
-  for (Sent &s : sent_) {
-    if (s.seq == h.seq && s.wants_ack) {
-      s.acked = true;
-      break;
-    }
+// The far end's answer to a sent packet. Answers come in the order the packets
+// were sent, so an older packet still without one was lost on the way.
+void Radio::on_answer(const AirHeader &h) {
+  {
+    std::lock_guard lk(mu_);
+    if (held_ || (lmac_id_ != 0 && h.dst_id != lmac_id_)) return;
+    auto it = std::find_if(sent_.begin(), sent_.end(), [&](const Sent &s) { return s.seq == h.seq; });
+    if (it == sent_.end() || !it->wants_ack || it->answer) return;
+    it->answer = AirKind(h.kind);
+    it->ack_arrival = air::from_air_ns(h.arrival_ns);
+    for (auto older = sent_.begin(); older != it; ++older)
+      if (older->wants_ack && !older->answer) older->answer = AirKind::kNoAck;
+    settle_reports_locked(Clock::now());
   }
-  settle_reports_locked(Clock::now());
+  cv_.notify_all();
 }
 
-void Radio::on_data(std::span<const uint8_t> d, const AirHeader &h) {
+bool Radio::on_data(std::span<const uint8_t> d, const AirHeader &h) {
   air::DataPacket p = air::parse_data(d);
   std::unique_lock lk(mu_);
   bool for_me = h.dst_id == 0 || (lmac_id_ == 0 && slave_id_ == 0) || h.dst_id == lmac_id_ ||
                 h.dst_id == slave_id_;
   if (held_ || mode_ == Mode::kNone || h.rf_channel != rf_ch_ || !for_me) {
     ++stats_.rx_ignored;
-    return;
+    return false;
   }
   uint32_t air_len = air::phy_length(p.hdr.phy);
   uint32_t rx_len = air_len + air::kCrcLen;
   if (rx_len > air::kMaxAirLength) {
     ++stats_.rx_bad;
-    return;
+    return false;
   }
   if (rx_fifo_.size() >= rx_capacity_) {
     ++stats_.rx_overflow;
-    return;
+    return false;
   }
   bool hec = air::hec_bad(p);
   bool crc = air::crc_bad(p);
@@ -308,38 +326,34 @@ void Radio::on_data(std::span<const uint8_t> d, const AirHeader &h) {
   }
   bool ack = (h.flags & air::kAirFlagAckRequest) != 0 && h.dst_id != 0 && !hec && !crc &&
              (h.dst_id == lmac_id_ || h.dst_id == slave_id_);
-  uint32_t me = lmac_id_;
-  uint8_t ch = rf_ch_;
   if (ack) ++stats_.acks_sent;
-  lk.unlock();
-  if (ack) link_->send(air::build_ack(ch, h.seq, me, h.src_id));
+  return ack;
 }
 
-// Moves the sent packets whose fate is known, oldest first, into the reports.
-// An ACK for a packet means the older packets still waiting will not be
-// acknowledged any more: they are reported as NACK.
+// When the oldest sent packet's report is due, judged on the air's time: a
+// packet that asked for nothing when its transmission ends; an ACK when it
+// arrives, if that is inside the ACK window; every other fate (lost, refused,
+// an ACK after the window) at the end of the window. max while its fate is
+// not known yet.
+Radio::Clock::time_point Radio::report_due_locked() const {
+  const Sent &s = sent_.front();
+  if (!s.timed) return Clock::time_point::max();
+  if (!s.wants_ack) return s.tx_end;
+  if (s.on_air && s.answer == AirKind::kAck && s.ack_arrival <= s.deadline) return s.ack_arrival;
+  if (!s.on_air || s.answer) return s.deadline;
+  // No answer yet: it is on its way, unless the far end stopped.
+  return s.deadline + kAnswerWait;
+}
+
+// Moves the sent packets whose report is due, oldest first, into the reports.
 void Radio::settle_reports_locked(Clock::time_point now) {
-  bool later_acked = false;
-  for (const Sent &s : sent_) later_acked = later_acked || s.acked;
   while (!sent_.empty()) {
-    Sent &s = sent_.front();
-    bool done;
-    bool ack;
-    if (!s.wants_ack) {
-      done = s.tx_end <= now || later_acked;
-      ack = true;
-    } else if (s.acked) {
-      done = true;
-      ack = true;
-    } else {
-      done = s.deadline <= now || later_acked;
-      ack = false;
-    }
-    if (!done) break;
+    Clock::time_point due = report_due_locked();
+    if (due > now) break;
+    const Sent &s = sent_.front();
+    bool ack = !s.wants_ack || (s.on_air && s.answer == AirKind::kAck && s.ack_arrival <= s.deadline);
     reports_.push_back(ack);
     sent_.pop_front();
-    later_acked = false;
-    for (const Sent &r : sent_) later_acked = later_acked || r.acked;
   }
   present_report_locked();
 }
@@ -373,12 +387,22 @@ RadioStats Radio::stats() const {
   return stats_;
 }
 
+// The slot clock. A slot opens only once every packet sent before it has its
+// report settled and taken (its ACK or NACK bit cleared): the ACK window ends
+// inside the slot, and the report is read before the next slot, as on a real
+// chip, however late the threads that carry the packet, its answer and the
+// driver's status reads run. A late thread makes a late slot, never a report
+// that comes after the driver has counted its packet out.
 void Radio::worker() {
   std::unique_lock lk(mu_);
   while (!stopping_) {
     Clock::time_point now = Clock::now();
-    bool changed = false;
-    if (!held_ && mode_ != Mode::kNone && next_slot_ <= now) {
+    size_t before = reports_.size() + sent_.size();
+    uint8_t st = status_;
+    settle_reports_locked(now);
+    bool changed = st != status_ || before != reports_.size() + sent_.size();
+    bool reports_owed = !sent_.empty() || !reports_.empty() || (status_ & (kStatusAck | kStatusNack)) != 0;
+    if (!held_ && mode_ != Mode::kNone && next_slot_ <= now && !reports_owed) {
       uint32_t us = config_.slot_us != 0 ? config_.slot_us : (d_slot_ != 0 ? d_slot_ : kDefaultSlotUs);
       next_slot_ += std::chrono::microseconds(us);
       if (next_slot_ <= now) next_slot_ = now + std::chrono::microseconds(us);
@@ -388,10 +412,6 @@ void Radio::worker() {
       ++stats_.slots;
       changed = true;
     }
-    size_t before = reports_.size() + sent_.size();
-    uint8_t st = status_;
-    settle_reports_locked(now);
-    changed = changed || st != status_ || before != reports_.size() + sent_.size();
     if (changed) {
       lk.unlock();
       update_line();
@@ -399,12 +419,8 @@ void Radio::worker() {
       continue;
     }
     Clock::time_point wake = Clock::time_point::max();
-    if (!held_ && mode_ != Mode::kNone) wake = next_slot_;
-    if (!sent_.empty()) {
-      const Sent &s = sent_.front();
-      Clock::time_point t = s.wants_ack ? s.deadline : s.tx_end;
-      if (t < wake) wake = t;
-    }
+    if (!held_ && mode_ != Mode::kNone && !reports_owed) wake = next_slot_;
+    if (!sent_.empty()) wake = std::min(wake, report_due_locked());
     if (wake == Clock::time_point::max()) {
       cv_.wait(lk);
     } else {

@@ -27,7 +27,12 @@
 // - Every packet written to the TX FIFO goes on the air at once. One that asks for
 //   an ACK (PHY byte 0 bit 3, unicast) is reported as ACK when the far end's ACK
 //   comes back in time, else as NACK; one that does not is reported as ACK when its
-//   transmission ends.
+//   transmission ends. "In time" is judged on the air's time, from the instants
+//   the datagrams carry, and the report waits for the far end's answer (ACK or
+//   no-ACK notice), so a delayed thread never turns an ACK into a NACK.
+// - A slot opens only once every packet sent before it has its report settled
+//   and cleared: a delayed thread makes a late slot, never a report the driver
+//   no longer waits for.
 // - A received data packet on the chip's RF channel addressed to it (or to 0)
 //   enters the RX FIFO in the receive layout: PHY header with byte 0 = payload bit,
 //   HEC and CRC error bits and the MAC header type, the 12-bit length = air length
@@ -42,6 +47,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -74,6 +80,9 @@ class Radio : public chip::ChipRadio {
   using Clock = std::chrono::steady_clock;
   static constexpr size_t kDefaultRxFifoPackets = 8;
   static constexpr uint32_t kDefaultSlotUs = 5000;
+  // How long after its ACK window a packet waits for the far end's answer
+  // before it is taken as lost on the way (a far end that stopped).
+  static constexpr std::chrono::milliseconds kAnswerWait{1000};
 
   explicit Radio(const air::AirConfig &config = {}, size_t rx_fifo_packets = kDefaultRxFifoPackets);
   ~Radio();
@@ -103,20 +112,26 @@ class Radio : public chip::ChipRadio {
   uint32_t slot_us() const;
 
  private:
+  // A packet the chip put on the air, until its report is settled.
   struct Sent {
-    uint32_t seq;
-    bool wants_ack;
-    bool acked;
-    Clock::time_point tx_end;
-    Clock::time_point deadline;
+    uint32_t seq = 0;
+    bool wants_ack = false;  // unicast with the ACK request bit
+    bool timed = false;   // the air took it: the times below are known
+    bool on_air = true;   // false: lost, or nobody listens
+    Clock::time_point tx_end{};
+    Clock::time_point deadline{};  // the end of its ACK window
+    std::optional<air::AirKind> answer;  // the far end's kAck or kNoAck
+    Clock::time_point ack_arrival{};
   };
   enum class Mode { kNone, kTx, kRx };
 
-  void on_datagram(std::span<const uint8_t> d);
-  void on_data(std::span<const uint8_t> d, const air::AirHeader &h);
-  void on_ack(const air::AirHeader &h);
+  bool on_datagram(std::span<const uint8_t> d);
+  bool on_data(std::span<const uint8_t> d, const air::AirHeader &h);
+  void on_answer(const air::AirHeader &h);
   void worker();
   void settle_reports_locked(Clock::time_point now);
+  // When the oldest sent packet's report is due (max: not known yet).
+  Clock::time_point report_due_locked() const;
   void present_report_locked();
   bool line_locked() const;
   void update_line();

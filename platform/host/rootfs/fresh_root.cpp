@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +26,53 @@ std::string FreshRoot::binary_dir() {
   return s != nullptr ? s : CAMD_DEFAULT_BINARY_DIR;
 }
 
+namespace {
+
+// Runs the host platform's populate script on a folder.
+void populate(const std::string &folder) {
+  std::string script = FreshRoot::source_dir() + "/platform/host/rootfs/populate.sh";
+  std::string cmd = "CAMD_BINARY_DIR='" + FreshRoot::binary_dir() + "' '" + script + "' '" + folder + "'";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("populate failed: " + cmd);
+}
+
+// What a populated root depends on: the populate scripts and the built
+// programs they copy in. A change to any of them gives another template.
+std::string template_key() {
+  std::ostringstream all;
+  fs::path rootfs = fs::path(FreshRoot::source_dir()) / "platform/host/rootfs";
+  std::error_code ec;
+  std::vector<fs::path> inputs;
+  for (const auto &e : fs::recursive_directory_iterator(rootfs, ec))
+    if (e.is_regular_file()) inputs.push_back(e.path());
+  inputs.push_back(fs::path(FreshRoot::binary_dir()) / "bin/VD_Factory_Tools");
+  std::sort(inputs.begin(), inputs.end());
+  for (const fs::path &p : inputs) {
+    std::ifstream in(p, std::ios::binary);
+    all << p.string() << '\0' << std::string(std::istreambuf_iterator<char>(in), {}) << '\0';
+  }
+  return std::to_string(std::hash<std::string>{}(all.str()));
+}
+
+// A root populated once for every test of a build: the populate script costs
+// a few processes, which a test pays on every start, while a copy is cheap.
+// Made in a folder of its own and renamed into place, so that tests starting
+// side by side never see half of one. Empty when the build folder is not
+// writable (the root is then populated directly).
+std::string populated_template() {
+  fs::path dir = fs::path(FreshRoot::binary_dir()) / "test-root-template";
+  fs::path done = dir / template_key();
+  std::error_code ec;
+  if (fs::is_directory(done, ec)) return done.string();
+  fs::create_directories(dir, ec);
+  std::string tmpl = (dir / "new.XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) return {};
+  populate(tmpl);
+  if (::rename(tmpl.c_str(), done.c_str()) != 0) fs::remove_all(tmpl, ec);  // another test was first
+  return fs::is_directory(done, ec) ? done.string() : std::string();
+}
+
+}  // namespace
+
 FreshRoot::FreshRoot() {
   std::string tmpl = (fs::temp_directory_path() / "camd-root.XXXXXX").string();
   char *made = mkdtemp(tmpl.data());
@@ -32,9 +83,12 @@ FreshRoot::FreshRoot() {
     old_root_ = r;
   }
   if (const char *p = std::getenv("PATH")) old_path_ = p;
-  std::string populate = source_dir() + "/platform/host/rootfs/populate.sh";
-  std::string cmd = "CAMD_BINARY_DIR='" + binary_dir() + "' '" + populate + "' '" + path_ + "'";
-  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("populate failed: " + cmd);
+  std::string from = populated_template();
+  if (from.empty()) {
+    populate(path_);
+  } else {
+    fs::copy(from, path_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
   setenv("CAMD_ROOT", path_.c_str(), 1);
   std::string path = source_dir() + "/platform/host/bin:" + old_path_;
   setenv("PATH", path.c_str(), 1);

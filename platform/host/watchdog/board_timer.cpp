@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,7 @@ struct Plan {
   size_t token_len;
   const char *reset_dir;
   const char *reset_file;
+  const char *reset_new;  // written first, then renamed to reset_file
 };
 
 int64_t mono_ms() {
@@ -84,15 +86,17 @@ size_t reset_text(char *out, size_t size, int timeout_s) {
 }
 
 void record_reset(const Plan &p, int timeout_s) {
-  int fd = open(p.reset_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The record appears whole: whoever looks for it never reads it half written.
+  int fd = open(p.reset_new, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT && mkdir(p.reset_dir, 0755) == 0) {
-    fd = open(p.reset_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = open(p.reset_new, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
   if (fd < 0) return;
   char text[64];
   size_t len = reset_text(text, sizeof text, timeout_s);
   (void)!write(fd, text, len);
   close(fd);
+  rename(p.reset_new, p.reset_file);
 }
 
 // Leaves the count-down with nothing of camd's but its command socket: default
@@ -182,6 +186,7 @@ std::unique_ptr<BoardTimer> BoardTimer::start(int timeout_s) {
   const std::string token_file = state_dir + "/armed";
   const std::string reset_file = root_path(kWatchdogResetFile);
   const std::string reset_dir = fs::path(reset_file).parent_path().string();
+  const std::string reset_new = reset_file + ".new";
   const std::string token = make_token();
   std::error_code ec;
   fs::create_directories(state_dir, ec);
@@ -192,7 +197,7 @@ std::unique_ptr<BoardTimer> BoardTimer::start(int timeout_s) {
     fs::rename(tmp, token_file, ec);
     if (ec) return nullptr;
   }
-  Plan plan{token_file.c_str(), token.c_str(), token.size(), reset_dir.c_str(), reset_file.c_str()};
+  Plan plan{token_file.c_str(), token.c_str(), token.size(), reset_dir.c_str(), reset_file.c_str(), reset_new.c_str()};
 
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {

@@ -39,6 +39,17 @@ TEST_F(AdcTest, ReadsTheLightLevelTheModelHolds) {
   }
 }
 
+// Another process sets the level through the level file of the device root;
+// without a number there, the model's own level counts again.
+TEST_F(AdcTest, LevelFileOverridesTheModelsLevel) {
+  ASSERT_EQ(Ingenic_Adc_Handle_Init(), 0);
+  host_adc_set_level(500);
+  root.write(kAdcLevelFile, "42\n");
+  EXPECT_EQ(Ingenic_Adc_Handle_Get(0), 42);
+  root.write(kAdcLevelFile, "");
+  EXPECT_EQ(Ingenic_Adc_Handle_Get(0), 500);
+}
+
 TEST_F(AdcTest, UninitDisablesAndLaterReadsFail) {
   ASSERT_EQ(Ingenic_Adc_Handle_Init(), 0);
   EXPECT_EQ(Ingenic_Adc_Handle_UnInit(), 0);

@@ -3,6 +3,9 @@
 // stream subscriber limits and the capability check.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +81,29 @@ TEST_F(CameraCmdTest, SettingsWithoutTheirDetectorAreRefused) {
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_VEHICLE_PARAM_SET, &det), -1);
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_FACE_PARAM_SET, &det), -1);
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_LINE_PARAM_SET, &area), -1);
+}
+
+// A snapshot's record is only as long as its path: the path is read up to its
+// terminating zero and no further. The record here ends right before a page
+// that cannot be read.
+TEST_F(CameraCmdTest, SnapshotPathIsReadOnlyToItsEnd) {
+  static constexpr char kPath[] = "/tmp/snap01.jpg";
+  static_assert(sizeof kPath % alignof(camera_snap_file) == 0, "the record's head stays aligned");
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void *mem = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  auto *base = static_cast<char *>(mem);
+  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  char *end = base + page;
+  auto *record = reinterpret_cast<camera_snap_file *>(end - sizeof(int32_t) - sizeof kPath);
+  record->reserved = 0;
+  std::memcpy(record->path, kPath, sizeof kPath);
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_SNAP_TO_FILE, record), 0);
+  // An empty path names no file.
+  record = reinterpret_cast<camera_snap_file *>(end - 2 * sizeof(int32_t));
+  std::memset(record, 0, 2 * sizeof(int32_t));
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_SNAP_TO_FILE, record), -1);
+  munmap(mem, 2 * page);
 }
 
 TEST_F(CameraCmdTest, ChannelCommandsRefuseChannelsNotInUse) {

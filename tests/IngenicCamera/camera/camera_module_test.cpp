@@ -4,112 +4,119 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 #include <mutex>
-#include <thread>
+#include <string>
+#include <memory>
 #include <vector>
 
-#include "camera_cmd.h"
-#include "camera_handle.h"
-#include "camera_test_support.h"
-#include "kinfo.h"
-#include "sdk_cmd.h"
+#include "camera_module_rig.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using camd::test::kCameraJson;
 using camd::test::LogCapture;
 using camd::test::RootTest;
+using camd::test::Seen;
+using camd::test::seen;
+using camd::test::wait_until;
 
-constexpr const char *kCameraJson = "/mnt/config/json/camera.json";
-
-struct Seen {
-  int kind;
-  int chn;
-  shm_frame_info info;
-};
-
-std::mutex g_mu;
-std::vector<Seen> g_seen;
-
-void on_frame(int kind, int channel, shm_frame_info info, void *data, int zero) {
-  if (data == nullptr || zero != 0) return;
-  std::lock_guard lock(g_mu);
-  g_seen.push_back({kind, channel, info});
-}
-
-std::vector<Seen> seen() {
-  std::lock_guard lock(g_mu);
-  return g_seen;
-}
-
-template <typename Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return pred();
-}
-
-class CameraModuleTest : public RootTest {
+class CameraModuleTest : public camd::test::CameraModuleRig {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard lock(g_mu);
-      g_seen.clear();
-    }
     camd::test::SmallStreams s;
     s.main_fps = 5;
     s.sub_fps = 5;
-    auto p = std::make_unique<camera_param>(camd::test::small_camera_param(root, s));
-    ASSERT_EQ(camera_param_save(p.get()), 0);
-    camera_cmd_register();
-    cap_ = camd::test::default_camera_capset();
-    ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_INIT, &cap_), 0);
+    init_with(camd::test::small_camera_param(root, s));
   }
-  void TearDown() override { SDK_Cmd_Impl(SDK_CMD_CAMERA_UNINIT, nullptr); }
-
-  void subscribe() {
-    camera_stream_cb_info info{};
-    std::snprintf(info.key, sizeof info.key, "test");
-    info.callback = on_frame;
-    ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STREAM_CB_REGISTER, &info), 0);
-  }
-  bool frames_of(int chn, int n) {
-    return wait_until(
-        [&] {
-          int count = 0;
-          for (const Seen &f : seen()) count += f.chn == chn;
-          return count >= n;
-        },
-        10s);
-  }
-  std::unique_ptr<camera_param> stored() {
-    auto p = std::make_unique<camera_param>();
-    std::string text = root.read(kCameraJson);
-    EXPECT_NE(cjson_string2object(camera_param_kinfo, text.c_str(), p.get()), nullptr);
-    return p;
-  }
-
-  LogCapture log{root};
-  camera_capset cap_{};
 };
 
-TEST_F(CameraModuleTest, BothRingsReachTheSubscriber) {
+TEST_F(CameraModuleTest, EveryRingReachesTheSubscriber) {
   EXPECT_TRUE(log.contains("camera_handle_init success")) << log.text();
   subscribe();
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_START, nullptr), 0);
   ASSERT_TRUE(frames_of(0, 2)) << log.text();
   ASSERT_TRUE(frames_of(1, 2)) << log.text();
+  ASSERT_TRUE(frames_of(0, 2, 1)) << log.text();
   for (const Seen &f : seen()) {
-    EXPECT_EQ(f.kind, 0);
     EXPECT_EQ(f.info.chn, f.chn);
-    EXPECT_EQ(f.info.width, f.chn == 0 ? 320u : 160u);
+    if (f.kind == 0) {
+      EXPECT_EQ(f.info.width, f.chn == 0 ? 320u : 160u);
+    } else {
+      // Microphone audio in the camera's codec, G.711 A-law.
+      EXPECT_EQ(f.kind, 1);
+      EXPECT_EQ(f.info.type, 19);
+      EXPECT_EQ(f.info.width, 0u);
+    }
   }
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STOP, nullptr), 0);
+}
+
+// The sub stream's bytes from its first key frame on.
+std::mutex g_sub_mu;
+std::vector<uint8_t> g_sub_bytes;
+int g_sub_frames = 0;
+
+void keep_sub_stream(int kind, int channel, shm_frame_info info, void *data, int) {
+  if (kind != 0 || channel != 1 || data == nullptr) return;
+  std::lock_guard lock(g_sub_mu);
+  if (g_sub_bytes.empty() && info.is_key != 1) return;
+  const auto *b = static_cast<const uint8_t *>(data);
+  g_sub_bytes.insert(g_sub_bytes.end(), b, b + info.len);
+  ++g_sub_frames;
+}
+
+// The colour at (x, y) of an RGB picture: the quadrant colours of the test
+// picture (red, green, blue, yellow), by which of R, G, B dominate.
+char colour_at(const std::string &rgb, int width, int x, int y) {
+  const auto *p = reinterpret_cast<const uint8_t *>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
+  const int r = p[0], g = p[1], b = p[2];
+  if (r > b + 60 && g > b + 60) return 'Y';
+  if (r > g + 40 && r > b + 40) return 'R';
+  if (g > r + 40 && g > b + 40) return 'G';
+  if (b > r + 40 && b > g + 40) return 'B';
+  return '?';
+}
+
+// The default root's sensor (sc3335) sits upside down on the board; the
+// default mirror setting flips it back, so the decoded picture is upright:
+// red at the top left, green top right, blue bottom left, yellow bottom right.
+TEST_F(CameraModuleTest, DefaultRootShowsThePictureUpright) {
+  ASSERT_NE(root.read("/proc/jz/sinfo/info").find("sc3335"), std::string::npos);
+  camera_stream_cb_info info{};
+  std::snprintf(info.key, sizeof info.key, "picture");
+  info.callback = keep_sub_stream;
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STREAM_CB_REGISTER, &info), 0);
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_START, nullptr), 0);
+  ASSERT_TRUE(wait_until(
+      [] {
+        std::lock_guard lock(g_sub_mu);
+        return g_sub_frames >= 2;
+      },
+      10s));
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_STOP, nullptr), 0);
+  const std::string file = root.host("/tmp/sub.hevc");
+  {
+    std::lock_guard lock(g_sub_mu);
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(g_sub_bytes.data()), static_cast<std::streamsize>(g_sub_bytes.size()));
+  }
+  const std::string cmd = "ffmpeg -v error -f hevc -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+  std::string rgb;
+  if (FILE *f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) rgb.append(buf, n);
+    pclose(f);
+  }
+  constexpr int kW = 160, kH = 96;
+  ASSERT_EQ(rgb.size(), static_cast<size_t>(kW) * kH * 3);
+  const std::string quadrants{colour_at(rgb, kW, kW / 4, kH / 4), colour_at(rgb, kW, 3 * kW / 4, kH / 4),
+                              colour_at(rgb, kW, kW / 4, 3 * kH / 4), colour_at(rgb, kW, 3 * kW / 4, 3 * kH / 4)};
+  EXPECT_EQ(quadrants, "RGBY");
 }
 
 TEST_F(CameraModuleTest, SubStreamRebuildPersistsAndStartsWithAKeyFrame) {

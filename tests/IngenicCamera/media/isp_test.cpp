@@ -27,6 +27,21 @@ TEST_F(Isp, BringUpAppliesTheStartUpImageSettings) {
   EXPECT_EQ(flicker, 1);
 }
 
+// Only the ISP's own anti-flicker modes reach it: a mode from a file is never
+// cast into its enumeration unchecked.
+TEST_F(Isp, FlickerModeOutsideTheIspsModesIsRefused) {
+  configure();
+  param->isp_info.flicker_mode = 7;
+  init();
+  int flicker = -1;
+  EXPECT_EQ(ingenic_isp_GetFlickerMode(&flicker), 1);
+  EXPECT_EQ(flicker, 0);
+  for (int mode : {-1, 3, 7}) EXPECT_EQ(ingenic_isp_SetFlickerMode(mode), 0) << mode;
+  EXPECT_EQ(ingenic_isp_SetFlickerMode(2), 1);
+  EXPECT_EQ(ingenic_isp_GetFlickerMode(&flicker), 1);
+  EXPECT_EQ(flicker, 2);
+}
+
 TEST_F(Isp, RunningModeDayNightAndRefusal) {
   init();
   IMPISPRunningMode m{};

@@ -77,15 +77,23 @@ TEST(VencAttr, ProfileByPayloadType) {
   }
 }
 
-TEST_F(RootTest, UnknownPayloadTypeEndsTheBuild) {
+// Only the channel of the unknown type is left without encoder attributes
+// (its creation fails); the other channel is built all the same.
+TEST_F(RootTest, UnknownPayloadTypeLeavesOnlyItsChannelUnbuilt) {
   LogCapture log(root);
   const isp_info isp = sensor_2304();
-  venc_info v = two_streams(265, 1, 500);
-  v.infos[1].type = 97;
-  ingenic_video_attr a{};
-  EXPECT_EQ(ingenic_venc_param_set(&a, &v, &isp), -1);
-  EXPECT_TRUE(log.contains("venc_info.infos[0].type :265"));
-  EXPECT_TRUE(log.contains("venc type error [97]"));
+  for (int bad : {0, 1}) {
+    SCOPED_TRACE(bad);
+    venc_info v = two_streams(265, 1, 500);
+    v.infos[bad].type = 97;
+    ingenic_video_attr a{};
+    EXPECT_EQ(ingenic_venc_param_set(&a, &v, &isp), -1);
+    EXPECT_TRUE(log.contains("venc type error [97]"));
+    EXPECT_EQ(a.enc_attr[bad].encAttr.eProfile, 0);
+    EXPECT_EQ(a.enc_attr[1 - bad].encAttr.eProfile, IMP_ENC_PROFILE_HEVC_MAIN);
+    EXPECT_EQ(a.enc_attr[1 - bad].rcAttr.attrRcMode.rcMode, IMP_ENC_RC_MODE_CBR);
+    EXPECT_EQ(a.fs_attr[bad].picWidth, v.infos[bad].width);
+  }
 }
 
 struct RcCase {

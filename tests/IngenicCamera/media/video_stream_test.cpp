@@ -100,18 +100,25 @@ TEST_F(VideoStream, DefaultSettingsGiveFullHdMainAndSmallSubStream) {
   param = std::make_unique<camera_param>();
   camera_param_init(param.get(), &caps);
   ASSERT_TRUE(run());
-  RingFrame f;
-  ASSERT_TRUE(next(0, &f));
-  EXPECT_EQ(f.info.type, 265);
-  EXPECT_EQ(f.info.width, 1920u);
-  EXPECT_EQ(f.info.height, 1080u);
-  EXPECT_EQ(f.info.pts, 100u);
-  EXPECT_EQ(f.info.is_key, 1);
-  ASSERT_TRUE(next(1, &f));
-  EXPECT_EQ(f.info.width, 640u);
-  EXPECT_EQ(f.info.height, 360u);
-  EXPECT_EQ(f.info.pts, 66u);
-  EXPECT_EQ(f.info.is_key, 1);
+  // Both rings are read from the start: the sub stream's ring would go round
+  // while a loaded machine opens the full-HD encoder of the main stream.
+  RingFrame first[2];
+  bool got[2] = {false, false};
+  const auto deadline = steady_clock::now() + std::chrono::seconds(30);
+  while (!(got[0] && got[1]) && steady_clock::now() < deadline) {
+    for (int n = 0; n < 2; ++n)
+      if (!got[n]) got[n] = next(n, &first[n], milliseconds(5));
+  }
+  ASSERT_TRUE(got[0] && got[1]);
+  EXPECT_EQ(first[0].info.type, 265);
+  EXPECT_EQ(first[0].info.width, 1920u);
+  EXPECT_EQ(first[0].info.height, 1080u);
+  EXPECT_EQ(first[0].info.pts, 100u);
+  EXPECT_EQ(first[0].info.is_key, 1);
+  EXPECT_EQ(first[1].info.width, 640u);
+  EXPECT_EQ(first[1].info.height, 360u);
+  EXPECT_EQ(first[1].info.pts, 66u);
+  EXPECT_EQ(first[1].info.is_key, 1);
 }
 
 TEST_F(VideoStream, KeyFrameOnRequest) {
@@ -148,6 +155,22 @@ TEST_F(VideoStream, TasksCarryTheirNamesAndStopPromptly) {
   const auto t0 = steady_clock::now();
   stop();
   EXPECT_LT(steady_clock::now() - t0, milliseconds(1500));
+}
+
+// A main channel that cannot be built (its type never went through the load's
+// bounds) leaves the sub stream running, and the stop still reaches it.
+TEST_F(VideoStream, FailingChannelLeavesTheOtherRunning) {
+  configure();
+  param->venc_info.infos[0].type = 97;
+  EXPECT_FALSE(run());
+  EXPECT_EQ(take(1, 3).size(), 3u);
+  EXPECT_EQ(ingenic_video_stop(), 0);  // the main channel has no encoder to stop
+  // The sub stream's task and encoder stopped too: nothing comes any more.
+  std::this_thread::sleep_for(milliseconds(300));
+  RingFrame f;
+  while (next(1, &f, milliseconds(0))) {
+  }
+  EXPECT_FALSE(next(1, &f, milliseconds(1000)));
 }
 
 TEST_F(VideoStream, StopJoinsWithinASecondWhenNoFrameComes) {

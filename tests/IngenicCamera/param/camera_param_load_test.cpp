@@ -10,6 +10,7 @@
 #include "camera_param.h"
 #include "camera_test_support.h"
 #include "kinfo.h"
+#include "partial_param_file.h"
 
 namespace camd::test {
 namespace {
@@ -178,6 +179,47 @@ TEST_F(CameraParamLoad, SaveMakesTheFolderAndReportsWhenItCannot) {
   LogCapture log(root);
   EXPECT_EQ(camera_param_save(&p), -1);
   EXPECT_TRUE(log.contains("mkdir /mnt/config/json/ error"));
+}
+
+// A backup or factory default that carries only the main-stream bitrate:
+// everything else keeps its built-in default, in the record and in the files
+// saved after the load, so the next start finds the defaults too.
+TEST_F(CameraParamLoad, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
+  for_each_partial_file(root, {kMain, kBackup, kDefault}, bitrate_text(1500), [&] {
+    for (int start = 0; start < 2; ++start) {
+      const camera_param p = load();
+      EXPECT_EQ(p.venc_info.infos[0].bitrate, 1500) << start;
+      EXPECT_EQ(p.venc_info.infos[0].width, 1920) << start;
+      EXPECT_EQ(p.venc_info.infos[1].bitrate, 300) << start;
+      EXPECT_EQ(p.venc_info.channles, 2) << start;
+      EXPECT_STREQ(p.isp_info.sensor_name, "sc3335") << start;
+      EXPECT_STREQ(p.osd_info.font_library, "/mnt/upgrade/font_ttf/simsun.ttf") << start;
+      EXPECT_EQ(p.aenc_info.samplerate, 8000) << start;
+      EXPECT_FLOAT_EQ(p.vehicleDet_info.confidence, 0.6f) << start;
+      EXPECT_EQ(p.motion_info.rect[15].w, 45) << start;
+      const camera_param d = on_disk(kMain);
+      EXPECT_EQ(std::memcmp(&d, &p, sizeof p), 0) << start;
+    }
+  });
+}
+
+// A main file whose sections are of other kinds counts as broken: the backup
+// is loaded and kept.
+TEST_F(CameraParamLoad, MainFileWithSectionsOfOtherKindsCountsAsBroken) {
+  root.write(kMain, R"({"venc_info": 5, "osd_info": []})");
+  root.write(kBackup, bitrate_text(4321));
+  EXPECT_EQ(load().venc_info.infos[0].bitrate, 4321);
+  EXPECT_EQ(on_disk(kBackup).venc_info.infos[0].bitrate, 4321);
+}
+
+// A float beyond the float range is taken as absent: the default stays, and
+// the saved file holds numbers that every reader can parse, never null.
+TEST_F(CameraParamLoad, FloatBeyondItsRangeKeepsTheDefault) {
+  root.write(kMain, R"({"vehicleDet_info": {"confidence": 1e300}, "faceDet_info": {"faceLivenessScore": -1e39}})");
+  const camera_param p = load();
+  EXPECT_FLOAT_EQ(p.vehicleDet_info.confidence, 0.6f);
+  EXPECT_FLOAT_EQ(p.faceDet_info.faceLivenessScore, 0.99f);
+  EXPECT_EQ(root.read(kMain).find("null"), std::string::npos) << root.read(kMain);
 }
 
 }  // namespace

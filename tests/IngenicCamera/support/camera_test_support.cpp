@@ -49,4 +49,17 @@ camera_param small_camera_param(const TempRoot &root, const SmallStreams &s) {
   return *p;
 }
 
+SmallStreams upright_h264(int main_w, int main_h, int sub_w, int sub_h, float fps) {
+  SmallStreams s;
+  s.sensor = "sc2335";
+  s.type = 96;
+  s.main_w = main_w;
+  s.main_h = main_h;
+  s.main_fps = fps;
+  s.sub_w = sub_w;
+  s.sub_h = sub_h;
+  s.sub_fps = fps;
+  return s;
+}
+
 }  // namespace camd::test

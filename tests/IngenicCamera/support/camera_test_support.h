@@ -26,5 +26,8 @@ struct SmallStreams {
   float sub_fps = 15;
 };
 camera_param small_camera_param(const TempRoot &root, const SmallStreams &s = {});
+// H.264 streams of a sensor mounted upright (pictures show the test
+// picture's quadrants where it draws them), both at fps.
+SmallStreams upright_h264(int main_w, int main_h, int sub_w, int sub_h, float fps);
 
 }  // namespace camd::test

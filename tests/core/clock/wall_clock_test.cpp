@@ -4,6 +4,9 @@
 #include <sys/time.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "host_clock.h"
 #include "temp_root.h"
@@ -40,6 +43,52 @@ TEST_F(RootTest, OffsetWrittenByAnotherProcessIsSeen) {
   EXPECT_NEAR(static_cast<double>(wall_ms()), static_cast<double>(machine_ms() - 86400000LL), 1000.0);
   root.write(kClockOffsetFile, "0\n");
   EXPECT_NEAR(static_cast<double>(wall_ms()), static_cast<double>(machine_ms()), 1000.0);
+}
+
+// The offset is read again only when its file changed, so every way the file
+// can change must be seen by the very next read.
+TEST_F(RootTest, EveryChangeOfTheOffsetFileIsSeenAtTheNextRead) {
+  const std::string file = root.host(kClockOffsetFile);
+  const std::string folder = file.substr(0, file.rfind('/'));
+  struct Step {
+    const char *what;
+    std::function<void()> change;
+    int64_t offset_ms;
+  };
+  const Step steps[] = {
+      {"written", [&] { root.write(kClockOffsetFile, "-86400000\n"); }, -86400000},
+      {"rewritten in place, same length", [&] { root.write(kClockOffsetFile, "-86400007\n"); }, -86400007},
+      {"set through the clock", [] { ASSERT_EQ(wall_set_ms(machine_ms() + 3600000), 0); }, 3600000},
+      {"written by a shell", [&] { ASSERT_EQ(std::system(("echo 7200000 > '" + file + "'").c_str()), 0); }, 7200000},
+      {"removed", [&] { std::filesystem::remove(file); }, 0},
+      {"folder removed", [&] { std::filesystem::remove_all(folder); }, 0},
+      {"folder and file made again", [&] { root.write(kClockOffsetFile, "120000\n"); }, 120000},
+      {"renamed over", [&] {
+         root.write("/var/lib/hostclock/next", "-5000\n");
+         std::filesystem::rename(root.host("/var/lib/hostclock/next"), file);
+       },
+       -5000},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_NEAR(static_cast<double>(wall_ms() - machine_ms()), static_cast<double>(s.offset_ms), 1000.0);
+    // Unchanged, it stays.
+    EXPECT_NEAR(static_cast<double>(wall_ms() - machine_ms()), static_cast<double>(s.offset_ms), 1000.0);
+  }
+}
+
+// Another device root has its own clock.
+TEST_F(RootTest, AnotherDeviceRootHasItsOwnOffset) {
+  root.write(kClockOffsetFile, "-86400000\n");
+  EXPECT_NEAR(static_cast<double>(wall_ms() - machine_ms()), -86400000.0, 1000.0);
+  {
+    test::TempRoot other;
+    EXPECT_NEAR(static_cast<double>(wall_ms() - machine_ms()), 0.0, 1000.0);
+    other.write(kClockOffsetFile, "5000\n");
+    EXPECT_NEAR(static_cast<double>(wall_ms() - machine_ms()), 5000.0, 1000.0);
+  }
+  EXPECT_NEAR(static_cast<double>(wall_ms() - machine_ms()), -86400000.0, 1000.0);
 }
 
 TEST_F(RootTest, LocalTimeFollowsTzFileOfTheRoot) {

@@ -186,12 +186,64 @@ TEST(Kinfo, WrongJsonKindsLeaveTheFieldUnchanged) {
   const char *cases[] = {
       R"({"i32": "12", "u8": true, "u16": null, "f": [1], "d": {}})",
       R"({"nvr_ip": 5, "in": {"name": ["x"]}})",
-      R"({"in": 3, "arr": {"a": 1}, "objs": "no"})",
       R"({"arr": ["1", null, {}], "objs": [5, [1], "s"], "shorts": [true, false, "3"]})",
   };
   for (const char *text : cases) {
     const sample s = parsed(text, start);
     EXPECT_EQ(std::memcmp(&s, &start, sizeof s), 0) << text;
+  }
+}
+
+// A section (a top-level object or array) of another JSON kind means the text
+// is not this record's: nothing of it is taken, not even its good members, so
+// a parameter file of that shape counts as broken.
+TEST(Kinfo, SectionOfAnotherKindMakesTheTextUnusable) {
+  const sample start = filled();
+  const char *cases[] = {
+      R"({"in": 3})",
+      R"({"IN": "x", "i32": 5})",
+      R"({"in": null})",
+      R"({"in": [], "nvr_ip": "10.0.0.9"})",
+      R"({"arr": {"a": 1}})",
+      R"({"objs": "no"})",
+      R"({"shorts": 7})",
+  };
+  for (const char *text : cases) {
+    sample s = start;
+    EXPECT_EQ(cjson_string2object(sample_kinfo, text, &s), nullptr) << text;
+    EXPECT_EQ(std::memcmp(&s, &start, sizeof s), 0) << text;
+  }
+  // Empty sections and absent ones are fine.
+  const sample s = parsed(R"({"in": {}, "arr": [], "objs": [{}], "i32": 4})", start);
+  EXPECT_EQ(s.i32, 4);
+  EXPECT_EQ(s.in.a, start.in.a);
+}
+
+// A number its field cannot hold as a number is taken as absent: the field
+// keeps its value, and the record prints again as numbers (never null).
+TEST(Kinfo, NumberBeyondTheFieldsRangeKeepsTheField) {
+  const sample start = filled();
+  struct Case {
+    const char *text;
+    float f;
+    double d;
+    int32_t i32;
+    int32_t arr0;
+  } cases[] = {
+      {R"({"f": 1e300})", 1.5f, -2.25, 123456, -20},
+      {R"({"f": -1e39, "d": 1e400})", 1.5f, -2.25, 123456, -20},
+      {R"({"d": -1e400, "i32": 1e400, "arr": [1e999]})", 1.5f, -2.25, 123456, -20},
+      {R"({"f": 3e38, "d": 1e300})", 3e38f, 1e300, 123456, -20},
+      {R"({"f": 1e-50})", 0.0f, -2.25, 123456, -20},
+  };
+  for (const auto &c : cases) {
+    const sample s = parsed(c.text, start);
+    EXPECT_EQ(s.f, c.f) << c.text;
+    EXPECT_EQ(s.d, c.d) << c.text;
+    EXPECT_EQ(s.i32, c.i32) << c.text;
+    EXPECT_EQ(s.arr[0], c.arr0) << c.text;
+    Text t(cjson_object2string(sample_kinfo, &s));
+    EXPECT_EQ(t.str().find("null"), std::string::npos) << t.str();
   }
 }
 

@@ -13,11 +13,13 @@
 
 #include "main_param.h"
 #include "main_param_kinfo.h"
+#include "partial_param_file.h"
 #include "temp_root.h"
 #include "utils_log.h"
 
 namespace {
 
+using camd::test::for_each_partial_file;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -164,37 +166,36 @@ TEST_F(MainParam, LoadChain) {
     const char *name;
     std::optional<std::string> main, backup, factory;
     const char *ip;     // nvr_ip after the load
-    int led_enable;     // LED enable after the load
     std::vector<std::string> lines;  // logged, in this order
   };
   const Case cases[] = {
-      {"main file", with_ip("10.0.0.1"), with_ip("10.0.0.2"), with_ip("10.0.0.3"), "10.0.0.1", 1,
+      {"main file", with_ip("10.0.0.1"), with_ip("10.0.0.2"), with_ip("10.0.0.3"), "10.0.0.1",
        {"config file /mnt/config/json/app.json exist"}},
-      {"truncated main file: backup", broken, with_ip("10.0.0.2"), std::nullopt, "10.0.0.2", 1,
+      {"truncated main file: backup", broken, with_ip("10.0.0.2"), std::nullopt, "10.0.0.2",
        {"config file /mnt/config/json/app.json exist", "error json format...",
         "config file /mnt/config/json/app.json not exist", "config file /mnt/config/json/app.json.bck exist",
         "config file /mnt/config/json/app.json.bck > /mnt/config/json/app.json "}},
       {"main file over the read limit: backup", with_ip("10.0.0.1") + std::string(11000, ' '),
-       with_ip("10.0.0.2"), std::nullopt, "10.0.0.2", 1,
+       with_ip("10.0.0.2"), std::nullopt, "10.0.0.2",
        {"longer than 10240 bytes", "error json format...", "config file /mnt/config/json/app.json.bck > "}},
-      {"backup only", std::nullopt, with_ip("10.0.0.2"), with_ip("10.0.0.3"), "10.0.0.2", 0,
+      {"backup only", std::nullopt, with_ip("10.0.0.2"), with_ip("10.0.0.3"), "10.0.0.2",
        {"config file /mnt/config/json/app.json not exist",
         "config file /mnt/config/json/app.json.bck > /mnt/config/json/app.json "}},
-      {"broken backup, no default", std::nullopt, broken, std::nullopt, "192.168.0.120", 1,
+      {"broken backup, no default", std::nullopt, broken, std::nullopt, "192.168.0.120",
        {"config file /mnt/config/json/app.json.bck exist but broken, /mnt/config/json/app.json.default not "
         "exist."}},
-      {"broken backup, default", std::nullopt, broken, with_ip("10.0.0.3"), "10.0.0.3", 0,
+      {"broken backup, default", std::nullopt, broken, with_ip("10.0.0.3"), "10.0.0.3",
        {"config file /mnt/config/json/app.json.bck exist but broken, /mnt/config/json/app.json.default exist.",
         "config file /mnt/config/json/app.json.default > /mnt/config/json/app.json "}},
-      {"broken backup, broken default", std::nullopt, broken, broken, "192.168.0.120", 1,
+      {"broken backup, broken default", std::nullopt, broken, broken, "192.168.0.120",
        {"exist but broken, /mnt/config/json/app.json.default exist.", "error default json format..."}},
-      {"default only", std::nullopt, std::nullopt, with_ip("10.0.0.3"), "10.0.0.3", 0,
+      {"default only", std::nullopt, std::nullopt, with_ip("10.0.0.3"), "10.0.0.3",
        {"config file /mnt/config/json/app.json.bck not exist",
         "config file /mnt/config/json/app.json.default exist",
         "config file /mnt/config/json/app.json.default > /mnt/config/json/app.json "}},
-      {"broken default only", std::nullopt, std::nullopt, "not json", "192.168.0.120", 1,
+      {"broken default only", std::nullopt, std::nullopt, "not json", "192.168.0.120",
        {"config file /mnt/config/json/app.json.default exist", "error default json format..."}},
-      {"all broken", broken, broken, broken, "192.168.0.120", 1,
+      {"all broken", broken, broken, broken, "192.168.0.120",
        {"error json format...", "exist but broken", "error default json format..."}},
   };
   for (const Case &c : cases) {
@@ -207,9 +208,11 @@ TEST_F(MainParam, LoadChain) {
     std::string out;
     const main_param p = load(&out);
     EXPECT_STREQ(p.app_param.nvr_ip, c.ip);
-    EXPECT_EQ(p.led.enable, c.led_enable);
-    // Whatever file was taken, the frame rings get their sizes.
-    EXPECT_EQ(p.capset.camera_capset.shm_stream_param.ring[SHM_STREAM_AUDIO_ADEC].size, 102400);
+    // Whatever file was taken, what it lacks holds the built-in defaults: the
+    // LED part and the frame rings (no file carries them) as much as the rest.
+    main_param want = defaults();
+    std::memcpy(want.app_param.nvr_ip, p.app_param.nvr_ip, sizeof want.app_param.nvr_ip);
+    EXPECT_EQ(std::memcmp(&p, &want, sizeof p), 0);
     size_t at = 0;
     for (const std::string &line : c.lines) {
       size_t found = out.find(line, at);
@@ -236,6 +239,49 @@ TEST_F(MainParam, PartialFileIsCompletedWithTheDefaults) {
   EXPECT_EQ(std::memcmp(&p, &want, sizeof p), 0);
   expect_saved_whole();
   EXPECT_NE(root.read(kMain).find("\"nvr_ip\":\t\"10.9.8.7\""), std::string::npos);
+}
+
+// A backup or factory default that holds only some members: the others take
+// their built-in defaults, and the save that follows writes those, so the
+// next start finds them too.
+TEST_F(MainParam, PartialBackupOrFactoryDefaultKeepsTheOtherDefaults) {
+  main_param want = defaults();
+  std::memset(want.app_param.nvr_ip, 0, sizeof want.app_param.nvr_ip);
+  std::strcpy(want.app_param.nvr_ip, "1.1.1.1");
+  for_each_partial_file(root, {kMain, kBackup, kDefault}, with_ip("1.1.1.1"), [&] {
+    for (int start = 0; start < 2; ++start) {
+      const main_param p = load();
+      EXPECT_EQ(std::memcmp(&p, &want, sizeof p), 0) << "start " << start;
+      EXPECT_EQ(p.capset.camera_capset.venc_capset[0].width, 1920);
+      EXPECT_EQ(p.capset.system_capset.wdg, 1);
+      expect_saved_whole();
+    }
+    main_param from_file{};
+    ASSERT_NE(cjson_string2object(main_param_kinfo, root.read(kMain).c_str(), &from_file), nullptr);
+    EXPECT_EQ(from_file.capset.camera_capset.venc_capset[0].bitrate, 768);
+    EXPECT_EQ(from_file.capset.system_capset.log_capset.plog_level, 4);
+  });
+}
+
+// A main file that is JSON but whose sections are of other kinds holds nothing
+// of the record: it counts as broken, so the good backup is loaded and kept.
+TEST_F(MainParam, MainFileWithSectionsOfOtherKindsCountsAsBroken) {
+  const char *mains[] = {
+      R"({"capset": 5, "app_param": []})",
+      R"({"app_param": "10.9.9.9"})",
+      R"({"capset": null})",
+  };
+  for (const char *text : mains) {
+    SCOPED_TRACE(text);
+    root.write(kMain, text);
+    root.write(kBackup, with_ip("10.1.2.3"));
+    std::string out;
+    const main_param p = load(&out);
+    EXPECT_STREQ(p.app_param.nvr_ip, "10.1.2.3");
+    EXPECT_NE(out.find("error json format..."), std::string::npos) << out;
+    EXPECT_NE(root.read(kBackup).find("\"nvr_ip\":\t\"10.1.2.3\""), std::string::npos);
+    expect_saved_whole();
+  }
 }
 
 TEST_F(MainParam, SaveLoadKeepsValuesIncludingNegativeOnes) {
@@ -299,6 +345,53 @@ TEST_F(MainParam, HandlersWorkOnTheProcessRecord) {
   EXPECT_EQ(main_handle_param_save(), 0);
   EXPECT_NE(root.read(kMain).find("\"slaveId\":\t\"0x42\""), std::string::npos);
   EXPECT_EQ(root.read(kBackup), root.read(kMain));
+}
+
+// A stream of the capability set that its channel could not run with, or
+// whose sizes overflow the arithmetic done with them, takes the stream's
+// built-in values at load; app.json is written again with them.
+TEST_F(MainParam, StreamCapabilitiesOutsideTheirBoundsTakeTheDefaults) {
+  struct Case {
+    const char *name;
+    int stream;
+    const char *members;  // of that stream in the file
+    venc_capset want;     // after the load
+  };
+  const venc_capset main = main_param_venc_default(0), sub = main_param_venc_default(1);
+  auto with = [](venc_capset v, auto change) {
+    change(v);
+    return v;
+  };
+  const Case cases[] = {
+      {"unknown type", 0, R"("venc_type": 97)", main},
+      {"type of no stream", 1, R"("venc_type": 266, "bitrate": 500)",
+       with(sub, [](venc_capset &v) { v.bitrate = 500; })},
+      {"H.264 kept", 1, R"("venc_type": 96)", with(sub, [](venc_capset &v) { v.venc_type = 96; })},
+      {"overflowing width", 1, R"("width": 200000000, "height": 720)", sub},
+      {"negative height", 0, R"("width": 1280, "height": -720)", main},
+      {"odd width", 1, R"("width": 641)", sub},
+      {"size kept", 1, R"("width": 1280, "height": 720)",
+       with(sub, [](venc_capset &v) { v = {v.venc_type, 1280, 720, v.framerate, v.bitrate, v.gop, v.minqp, v.maxqp}; })},
+      {"no frame rate", 0, R"("framerate": 0)", main},
+      {"frame rate beyond any sensor", 1, R"("framerate": 100000)", sub},
+      {"no bit rate", 0, R"("bitrate": -1)", main},
+      {"GOP beyond its field", 1, R"("gop": 70000)", sub},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stream = std::string("{") + c.members + "}";
+    root.write(kMain, std::string(R"({"capset": {"camera_capset": {"venc_capset": [)") +
+                          (c.stream == 0 ? stream + ", {}" : "{}, " + stream) + "]}}}");
+    const main_param p = load();
+    const venc_capset &got = p.capset.camera_capset.venc_capset[c.stream];
+    EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0)
+        << got.venc_type << " " << got.width << "x" << got.height << " " << got.framerate << " " << got.bitrate
+        << " " << got.gop;
+    main_param from_file{};
+    ASSERT_NE(cjson_string2object(main_param_kinfo, root.read(kMain).c_str(), &from_file), nullptr);
+    EXPECT_EQ(std::memcmp(&from_file.capset.camera_capset.venc_capset[c.stream], &c.want, sizeof c.want), 0);
+    expect_saved_whole();
+  }
 }
 
 }  // namespace

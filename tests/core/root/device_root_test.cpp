@@ -53,6 +53,25 @@ TEST_F(RootTest, MapsCameraPathsInsideCommandLines) {
   EXPECT_EQ(root_cmd(root_cmd("cat /tmp/x")), "cat " + r + "/tmp/x");
 }
 
+// Programs named by absolute path are the root's own only where the root holds
+// them; otherwise the machine's.
+TEST_F(RootTest, MapsProgramsTheRootHolds) {
+  const std::string r = root.path();
+  root.write("/sbin/wdtool", "#!/bin/sh\n");
+  root.write("/bin/helper/x", "");  // a folder, not a program
+  struct Case {
+    const char *in;
+    std::string out;
+  } cases[] = {
+      {"/sbin/wdtool -s;/bin/echo 3 > /proc/x", r + "/sbin/wdtool -s;/bin/echo 3 > " + r + "/proc/x"},
+      {"a=/sbin/wdtool", "a=" + r + "/sbin/wdtool"},
+      {"/sbin/wdtoolx", "/sbin/wdtoolx"},
+      {"/bin/helper", "/bin/helper"},
+      {"/usr/sbin/wdtool", "/usr/sbin/wdtool"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(root_cmd(c.in), c.out) << c.in;
+}
+
 TEST_F(RootTest, PopulatedRootHasCameraFolders) {
   for (const char *d : {"/mnt/config/json", "/tmp", "/dev", "/proc", "/etc", "/sys/class/gpio"}) {
     EXPECT_TRUE(root.exists(d)) << d;

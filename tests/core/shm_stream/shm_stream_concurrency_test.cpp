@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,19 @@ constexpr int kSize = 64 * 1024;
 uint32_t frame_len(uint32_t n) { return 1 + (n * 2654435761u) % 4096; }
 
 std::atomic<uint32_t> g_callback_frames{0};
+// A thread that finds nothing to do spins a while, so that readers race the
+// writer's puts, then naps: ten threads that only yield starve each other on
+// a busy machine, where the one that could go on may wait a whole time slice
+// behind nine that have nothing to do.
+void idle(int &misses) {
+  if (++misses < 64) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    misses = 0;
+  }
+}
+
 void on_frame(shm_frame f) {
   if (f.info.frame_no == g_callback_frames.load(std::memory_order_relaxed)) {
     g_callback_frames.fetch_add(1, std::memory_order_relaxed);
@@ -47,14 +61,16 @@ TEST_F(RingTest, OneWriterAndNineReadersOnTheirOwnThreads) {
   for (int i = 0; i < kReaders; ++i) {
     threads.emplace_back([&, i] {
       uint32_t expect = 0;
+      int misses = 0;
       while (expect < kFrames) {
         shm_frame_info info{};
         void *data = nullptr;
         uint32_t len = 0;
         if (shm_stream_get(readers[size_t(i)], &info, &data, &len) != 0) {
-          std::this_thread::yield();
+          idle(misses);
           continue;
         }
+        misses = 0;
         if (info.frame_no != expect || len != frame_len(expect) || info.len != len ||
             !RingTest::bytes_ok(data, expect, len)) {
           ++faults[size_t(i)];
@@ -68,11 +84,11 @@ TEST_F(RingTest, OneWriterAndNineReadersOnTheirOwnThreads) {
 
   std::vector<uint8_t> bytes;
   for (uint32_t n = 0; n < kFrames; ++n) {
-    for (;;) {
+    for (int misses = 0;;) {
       uint32_t slowest = kFrames;
       for (auto &d : done) slowest = std::min(slowest, d.load(std::memory_order_acquire));
       if (n - slowest < kMaxBacklog) break;
-      std::this_thread::yield();
+      idle(misses);
     }
     ASSERT_EQ(shm_stream_put(w, frame(bytes, n, frame_len(n))), 0);
   }

@@ -1,4 +1,5 @@
 // Module bring-up over the SDK bus with fake modules.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 namespace {
 
 using Calls = std::vector<std::string>;
+using testing::HasSubstr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -24,6 +26,15 @@ Calls concat(const Calls &a, const Calls &b) {
   Calls out = a;
   out.insert(out.end(), b.begin(), b.end());
   return out;
+}
+
+// The line of text that holds what ("" when none).
+std::string line_with(const std::string &text, const std::string &what) {
+  const size_t at = text.find(what);
+  if (at == std::string::npos) return "";
+  const size_t newline = text.rfind('\n', at);
+  const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+  return text.substr(begin, text.find('\n', at) - begin);
 }
 
 class BringUp : public camd::test::RootTest {
@@ -53,20 +64,19 @@ TEST_F(BringUp, FailuresEndOnlyTheirPhase) {
     int result;
     Calls sent;
     const char *error_line;  // "" when none
+    const char *phase;       // the function the error line names
   };
   const Case cases[] = {
-      {"all succeed", -1, 0, concat(kAllInits, kAllStarts), ""},
-      {"network init fails", SDK_CMD_NETWORK_INIT, -3,
-       concat({"sdk:0x400", "sdk:0x100", "sdk:0x200"}, kAllStarts),
-       "SDK_Cmd_Impl: SDK_CMD_NETWORK_INIT Error, ERRCODE: -3"},
+      {"all succeed", -1, 0, concat(kAllInits, kAllStarts), "", ""},
+      {"network init fails", SDK_CMD_NETWORK_INIT, -3, concat({"sdk:0x400", "sdk:0x100", "sdk:0x200"}, kAllStarts),
+       "SDK_Cmd_Impl: SDK_CMD_NETWORK_INIT Error, ERRCODE: -3", "ipc_sdk_module_init"},
       {"alarm init fails", SDK_CMD_ALARM_INIT, -1, concat({"sdk:0x400"}, kAllStarts),
-       "SDK_Cmd_Impl: SDK_CMD_ALARM_INIT Error, ERRCODE: -1"},
+       "SDK_Cmd_Impl: SDK_CMD_ALARM_INIT Error, ERRCODE: -1", "ipc_sdk_module_init"},
       {"system init fails", SDK_CMD_SYSTEM_INIT, -2, concat({"sdk:0x400", "sdk:0x100"}, kAllStarts),
-       "SDK_Cmd_Impl: SDK_CMD_SYSTEM_INIT Error, ERRCODE: -2"},
-      {"camera start fails", SDK_CMD_CAMERA_START, -7,
-       concat(kAllInits, {"sdk:0x402", "sdk:0x202", "sdk:0x002"}),
-       "SDK_Cmd_Impl: SDK_CMD_CAMERA_START Error, ERRCODE: -7"},
-      {"positive results are success", SDK_CMD_CAMERA_INIT, 12, concat(kAllInits, kAllStarts), ""},
+       "SDK_Cmd_Impl: SDK_CMD_SYSTEM_INIT Error, ERRCODE: -2", "ipc_sdk_module_init"},
+      {"camera start fails", SDK_CMD_CAMERA_START, -7, concat(kAllInits, {"sdk:0x402", "sdk:0x202", "sdk:0x002"}),
+       "SDK_Cmd_Impl: SDK_CMD_CAMERA_START Error, ERRCODE: -7", "ipc_sdk_mudule_start"},
+      {"positive results are success", SDK_CMD_CAMERA_INIT, 12, concat(kAllInits, kAllStarts), "", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +87,7 @@ TEST_F(BringUp, FailuresEndOnlyTheirPhase) {
     std::string out = GetCapturedStdout();
     EXPECT_EQ(fake::sdk_calls(), c.sent);
     if (*c.error_line != '\0') {
-      EXPECT_NE(out.find(c.error_line), std::string::npos) << out;
+      EXPECT_THAT(line_with(out, c.error_line), HasSubstr(std::string("[") + c.phase + "][")) << out;
     } else {
       EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     }
@@ -134,8 +144,12 @@ TEST_F(BringUp, StopAndUninitRunInReverse) {
   std::string out = GetCapturedStdout();
   EXPECT_EQ(fake::sdk_calls(), (Calls{"sdk:0x483", "sdk:0x003", "sdk:0x203", "sdk:0x481", "sdk:0x001",
                                       "sdk:0x201", "sdk:0x101"}));
-  EXPECT_NE(out.find("SDK_Cmd_Impl: SDK_CMD_NETWORK_STOP Error, ERRCODE: -5"), std::string::npos) << out;
-  EXPECT_NE(out.find("SDK_Cmd_Impl: SDK_CMD_SYSTEM_UNINIT Error, ERRCODE: -6"), std::string::npos) << out;
+  EXPECT_THAT(line_with(out, "SDK_Cmd_Impl: SDK_CMD_NETWORK_STOP Error, ERRCODE: -5"),
+              HasSubstr("[ipc_sdk_mudule_stop]["))
+      << out;
+  EXPECT_THAT(line_with(out, "SDK_Cmd_Impl: SDK_CMD_SYSTEM_UNINIT Error, ERRCODE: -6"),
+              HasSubstr("[ipc_sdk_module_uninit]["))
+      << out;
 }
 
 }  // namespace

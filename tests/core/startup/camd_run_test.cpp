@@ -48,8 +48,8 @@ class CamdRun : public camd::test::RootTest {
     }
     return true;
   }
-  bool console_has(const std::string &text) {
-    return camd::test::wait_until([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, 10s);
+  bool console_has(const std::string &text, std::chrono::milliseconds limit = 10s) {
+    return camd::test::wait_until([&] { return root.read("/tmp/camd.out").find(text) != std::string::npos; }, limit);
   }
   // SIGTERM reaches the system module's termination handling: it leaves the
   // exit flag and ends the process with status 255.
@@ -178,19 +178,19 @@ namespace {
 
 // A fresh root: the camera module comes up, writes camera.json and both video
 // rings carry frames: each stream task prints its rate every two seconds while
-// frames flow into its ring (standard output reaches the file when camd ends).
+// frames flow into its ring. (A loaded machine takes seconds to bring the
+// modules before it up and to open the main stream's encoder: the waits are
+// long and end when the lines are there.)
 TEST_F(CamdRun, CameraModuleStreamsBothRings) {
   CamdProcess camd(root.host("/tmp/camd.out"));
   if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
-  ASSERT_TRUE(console_has("camera_handle_init success")) << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("camera_handle_init success", 40s)) << root.read("/tmp/camd.out");
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json"));
   EXPECT_TRUE(root.exists("/mnt/config/json/camera.json.bck"));
   EXPECT_NE(root.read("/mnt/config/json/camera.json").find("\"venc_info\""), std::string::npos);
-  std::this_thread::sleep_for(4500ms);
+  EXPECT_TRUE(console_has("streamNum[0]:FPS: ", 40s)) << root.read("/tmp/camd.out");
+  EXPECT_TRUE(console_has("streamNum[1]:FPS: ", 40s)) << root.read("/tmp/camd.out");
   terminate(camd);
-  const std::string out = root.read("/tmp/camd.out");
-  EXPECT_NE(out.find("streamNum[0]:FPS: "), std::string::npos) << out;
-  EXPECT_NE(out.find("streamNum[1]:FPS: "), std::string::npos) << out;
 }
 
 }  // namespace

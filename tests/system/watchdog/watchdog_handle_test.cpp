@@ -98,6 +98,45 @@ TEST_F(WatchdogHandleTest, DescriptorZeroIsAnOpenDevice) {
   EXPECT_FALSE(reset_within(2000ms));
 }
 
+// Once the termination path has shut arming out, a start (the system
+// module's START still running on the start-up thread) arms nothing, and the
+// process can end without the board being reset.
+TEST_F(WatchdogHandleTest, NoArmingOnceTheTerminationShutItOut) {
+  struct Case {
+    const char *name;
+    int (*shut)();
+  } cases[] = {
+      {"shut out", watchdog_handle_shut_out},
+      {"forced stop", watchdog_handle_force_stop},
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          c.shut();
+          std::_Exit(watchdog_handle_start() == -1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(reset_within(2500ms));
+  }
+  EXPECT_THAT(log(), HasSubstr("the process is ending: watchdog not armed"));
+}
+
+// Shutting arming out leaves a watchdog that is armed already armed: the
+// signals that do not disarm it end the process as a reboot does.
+TEST_F(WatchdogHandleTest, ShutOutLeavesAnArmedWatchdogArmed) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (watchdog_handle_start() != 0) std::_Exit(3);
+        watchdog_handle_shut_out();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(reset_within(10s));
+}
+
 TEST_F(WatchdogHandleTest, MissingDeviceFailsTheStart) {
   host::host_watchdog_unregister();
   EXPECT_EQ(watchdog_handle_start(), -1);

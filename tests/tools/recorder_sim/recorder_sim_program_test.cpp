@@ -133,10 +133,10 @@ TEST_F(RecorderSimProgramTest, ShowsTheLinkComeUpAndTakesCommands) {
   EXPECT_NE(sim.seen().find("beacon, slot "), std::string::npos);
   EXPECT_NE(sim.seen().find("poll 0xc0a0001, slot index 0, seqn "), std::string::npos);
 
-  int resets = board_->chip().reset_count();
+  int resets = rig_->board().chip().reset_count();
   sim.say("stop 0xc0a0001");
   EXPECT_TRUE(sim.until("stop to 0xc0a0001", 30s)) << sim.seen();
-  EXPECT_TRUE(test::wait_until([&] { return board_->chip().reset_count() > resets; }, 30s));
+  EXPECT_TRUE(test::wait_until([&] { return rig_->board().chip().reset_count() > resets; }, 30s));
   sim.say("quit");
   EXPECT_TRUE(sim.until("station 0xc0a0001: ", 30s)) << sim.seen();
   EXPECT_EQ(sim.wait_exit(), 0);

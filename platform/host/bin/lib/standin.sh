@@ -96,6 +96,53 @@ standin_mtab_write() {
   mv -f "$standin_mtab.new" "$standin_mtab"
 }
 
+# A mount table field as the kernel writes it: blanks, tabs, newlines and
+# backslashes as octal escapes ("/mnt/my card" -> "/mnt/my\040card"), and back.
+standin_mtab_escape_r() {
+  local s=${1//\\/\\134}
+  s=${s// /\\040}
+  s=${s//$'\t'/\\011}
+  REPLY=${s//$'\n'/\\012}
+}
+standin_mtab_unescape_r() {
+  local s=${1//\\040/ }
+  s=${s//\\011/$'\t'}
+  s=${s//\\012/$'\n'}
+  REPLY=${s//\\134/\\}
+}
+
+# A device file with content is a disk image (a TF card made by mkfs.fat) whose
+# files mtools reads and writes; an empty one stands for a flash partition
+# whose files are kept under var/lib/standins/fs while it is not mounted.
+standin_is_image() { [ -f "$1" ] && [ -s "$1" ]; }
+export MTOOLS_SKIP_CHECK=1
+
+# The device is write-protected (the card's lock switch): a marker file.
+standin_locked() {
+  standin_norm_r "$1"
+  [ -e "$standin_root/var/lib/standins/wp/${REPLY##*/}" ]
+}
+
+# Copies the files of image $1 into folder $2.
+standin_image_extract() {
+  local entries
+  entries=$(mdir -b -i "$1" ::/ 2>/dev/null) || return 1
+  [ -z "$entries" ] || mcopy -s -n -m -Q -i "$1" '::/*' "$2/" >/dev/null 2>&1
+}
+
+# Replaces the files of image $2 by those of folder $1.
+standin_image_store() {
+  local e
+  while IFS= read -r e; do
+    case "$e" in
+      */) mdeltree -i "$2" "$e" >/dev/null 2>&1 ;;
+      ?*) mdel -i "$2" "$e" >/dev/null 2>&1 ;;
+    esac
+  done < <(mdir -b -i "$2" ::/ 2>/dev/null)
+  standin_entries "$1"
+  [ ${#standin_items[@]} -eq 0 ] || mcopy -s -Q -i "$2" "${standin_items[@]}" ::/ >/dev/null
+}
+
 # The entries of folder $1, hidden ones too, into the array standin_items.
 standin_entries() {
   local ng=-u dg=-u

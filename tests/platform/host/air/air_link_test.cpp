@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "air_packet.h"
 #include "air_peer.h"
@@ -19,10 +21,12 @@ struct Inbox {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::vector<uint8_t>> got;
-  void put(std::span<const uint8_t> d) {
+  // Takes a datagram; acknowledges nothing.
+  bool put(std::span<const uint8_t> d) {
     std::lock_guard lk(mu);
     got.emplace_back(d.begin(), d.end());
     cv.notify_all();
+    return false;
   }
   bool wait(size_t n, std::chrono::milliseconds t) {
     std::unique_lock lk(mu);
@@ -34,8 +38,8 @@ TEST(AirLink, DatagramsArriveWholeAndInOrder) {
   AirLink a, b;
   Inbox in;
   a.set_peer(b.port());
-  b.start([&](auto d) { in.put(d); });
-  a.start([](auto) {});
+  b.start([&](auto d) { return in.put(d); });
+  a.start([](auto) { return false; });
   for (uint32_t i = 0; i < 50; ++i) a.send(build_ack(0, i, 1, 2));
   ASSERT_TRUE(in.wait(50, 2s));
   for (uint32_t i = 0; i < 50; ++i) {
@@ -51,8 +55,8 @@ TEST(AirLink, LossDropsEverythingAtOne) {
   AirLink a(s), b;
   Inbox in;
   a.set_peer(b.port());
-  b.start([&](auto d) { in.put(d); });
-  a.start([](auto) {});
+  b.start([&](auto d) { return in.put(d); });
+  a.start([](auto) { return false; });
   for (int i = 0; i < 20; ++i) a.send(build_ack(0, 1, 1, 2));
   EXPECT_FALSE(in.wait(1, 100ms));
   EXPECT_EQ(a.counters().lost, 20u);
@@ -66,11 +70,11 @@ TEST(AirLink, DelayAndAirTimeHoldPacketsBack) {
   EXPECT_EQ(a.air_time(1000), std::chrono::milliseconds(8));
   Inbox in;
   a.set_peer(b.port());
-  b.start([&](auto d) { in.put(d); });
-  a.start([](auto) {});
+  b.start([&](auto d) { return in.put(d); });
+  a.start([](auto) { return false; });
   auto t0 = AirLink::Clock::now();
-  auto end1 = a.send(std::vector<uint8_t>(1024, 0));
-  auto end2 = a.send(std::vector<uint8_t>(1024, 0));
+  auto end1 = a.send(std::vector<uint8_t>(sizeof(AirHeader) + 1000, 0)).end;
+  auto end2 = a.send(std::vector<uint8_t>(sizeof(AirHeader) + 1000, 0)).end;
   // The second packet waits for the transmitter.
   EXPECT_GE(end2 - end1, a.air_time(1000));
   ASSERT_TRUE(in.wait(1, 2s));
@@ -106,11 +110,11 @@ TEST(AirPeer, AcknowledgesRefusesAndDrops) {
   uint32_t s2 = a.send_packet(9, 2, body, o);
   ASSERT_TRUE(b.wait_packet(2s));
   ASSERT_TRUE(b.wait_packet(2s));
-  EXPECT_FALSE(a.wait_acked(s2, 50ms));
+  EXPECT_EQ(a.wait_answer(s2, 2s), std::optional<bool>(false));
   // Broadcasts are never acknowledged; dropped packets are not heard.
   uint32_t s3 = a.send_packet(0, 0, body, o);
   ASSERT_TRUE(b.wait_packet(2s));
-  EXPECT_FALSE(a.wait_acked(s3, 50ms));
+  EXPECT_EQ(a.wait_answer(s3, 50ms), std::nullopt);
   b.drop_next(1);
   a.send_packet(9, 2, body);
   EXPECT_FALSE(b.wait_packet(100ms));
@@ -121,6 +125,84 @@ TEST(AirPeer, AcknowledgesRefusesAndDrops) {
   b.listen(120);
   a.send_packet(9, 2, body, o);
   EXPECT_TRUE(b.wait_packet(2s));
+}
+
+
+// A data packet from `src` to `dst` with a 16-byte body.
+std::vector<uint8_t> data_packet(uint32_t seq, uint32_t src, uint32_t dst, bool ack_request) {
+  AirHeader h{};
+  h.seq = seq;
+  h.src_id = src;
+  h.dst_id = dst;
+  h.flags = ack_request ? kAirFlagAckRequest : 0;
+  AirData hdr{};
+  std::vector<uint8_t> body(16, 0x33);
+  uint32_t air_len = uint32_t(body.size() + kMacLen);
+  hdr.phy[0] = uint8_t(0x80 | (ack_request ? kPhyAckRequest : 0));
+  hdr.phy[1] = uint8_t(0x90 | (air_len >> 8));
+  hdr.phy[2] = uint8_t(air_len);
+  return build_data(h, hdr, body);
+}
+
+TEST(AirLink, EveryPacketThatAsksForAnAckIsAnsweredOnTheAirsTime) {
+  struct Case {
+    const char *name;
+    bool ack_request;
+    uint32_t dst;
+    bool receiver_acks;
+    double answer_loss;      // of the answering end
+    bool unreadable;         // a bit error in the PHY length
+    std::optional<AirKind> want;
+  };
+  const Case cases[] = {
+      {"acknowledged", true, 2, true, 0, false, AirKind::kAck},
+      {"refused", true, 2, false, 0, false, AirKind::kNoAck},
+      {"ACK lost on the air", true, 2, true, 1.0, false, AirKind::kNoAck},
+      {"PHY header unreadable", true, 2, true, 0, true, AirKind::kNoAck},
+      {"broadcast", true, 0, true, 0, false, std::nullopt},
+      {"no ACK asked", false, 2, true, 0, false, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    AirSettings bs;
+    bs.rate_bps = 1000000;
+    bs.delay_us = 3000;
+    bs.loss = c.answer_loss;
+    AirLink a, b(bs);
+    Inbox answers;
+    a.set_peer(b.port());
+    b.set_peer(a.port());
+    a.start([&](auto d) { return answers.put(d); });
+    // A receiver slower than the whole exchange: the answer is timed from the
+    // packet's arrival all the same.
+    b.start([&](auto d) {
+      std::this_thread::sleep_for(50ms);
+      return parse_header(d).has_value() && c.receiver_acks;
+    });
+    auto d = data_packet(7, 1, c.dst, c.ack_request);
+    if (c.unreadable) d[sizeof(AirHeader) + 2] ^= 0x04;
+    AirLink::Transmission tx = a.send(d);
+    ASSERT_TRUE(tx.on_air) << c.name;
+    if (!c.want) {
+      EXPECT_FALSE(answers.wait(1, 200ms)) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(answers.wait(1, 5s)) << c.name;
+    auto h = parse_header(answers.got[0]);
+    ASSERT_TRUE(h) << c.name;
+    EXPECT_EQ(AirKind(h->kind), *c.want) << c.name;
+    EXPECT_EQ(h->seq, 7u) << c.name;
+    EXPECT_EQ(h->dst_id, 1u) << c.name;
+    EXPECT_EQ(h->arrival_ns, to_air_ns(tx.arrival + b.air_time(AirLink::kAckAirBytes) + 3ms)) << c.name;
+  }
+}
+
+TEST(AirLink, NobodyListeningIsNotOnTheAir) {
+  AirLink a;
+  a.start([](auto) { return false; });
+  EXPECT_FALSE(a.send(data_packet(1, 1, 2, true)).on_air);
+  AirLink b;
+  a.set_peer(b.port());
+  EXPECT_TRUE(a.send(data_packet(2, 1, 2, true)).on_air);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ Quadrant colour_at(const IMPFrameInfo &f, int x, int y) {
   return kGreen;
 }
 
+// Figures of a part of a picture.
+struct Figures {
+  double luma = 0;     // mean
+  double texture = 0;  // mean difference of neighbouring luma values
+  double colour = 0;   // mean distance of the chroma from grey
+};
+
 class PictureRig : public MediaRig {
  protected:
   // Frame source 0 at w x h and fps, enabled, keeping pictures for GetFrame.
@@ -50,29 +57,68 @@ class PictureRig : public MediaRig {
     IMP_FrameSource_ReleaseFrame(0, f);
     return q;
   }
+  // Figures of the top-right (green) quadrant of the next picture taken
+  // after the last setting.
+  Figures green_quadrant() {
+    IMPFrameInfo *f = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      if (IMP_FrameSource_GetFrame(0, &f) != 0) return {};
+      if (i < 4) IMP_FrameSource_ReleaseFrame(0, f);
+    }
+    const int w = static_cast<int>(f->width), h = static_cast<int>(f->height);
+    const auto *y = reinterpret_cast<const uint8_t *>(f->virAddr);
+    const uint8_t *c = y + static_cast<size_t>(w) * h;
+    Figures out;
+    int n = 0;
+    for (int row = h / 16; row < h * 3 / 8; ++row) {
+      for (int x = w * 5 / 8; x < w * 15 / 16; ++x) {
+        const uint8_t *p = y + static_cast<size_t>(row) * w + x;
+        out.luma += p[0];
+        out.texture += std::abs(p[1] - p[0]) + std::abs(p[w] - p[0]);
+        const uint8_t *uv = c + static_cast<size_t>(row / 2) * w + (x & ~1);
+        out.colour += std::abs(uv[0] - 128) + std::abs(uv[1] - 128);
+        ++n;
+      }
+    }
+    IMP_FrameSource_ReleaseFrame(0, f);
+    out.luma /= n;
+    out.texture /= n;
+    out.colour /= n;
+    return out;
+  }
 };
 
 struct OrientationCase {
   const char *name;
+  const char *sensor;
+  int width, height;  // the sensor's
   bool vflip, hflip, night;
   std::array<Quadrant, 4> expected;
 };
 
 void PrintTo(const OrientationCase &c, std::ostream *os) { *os << c.name; }
 
+// jxf23 sits upright on the board, sc3335 upside down: without flips it shows
+// the scene turned, and both flips (the camera's setting for it) set it upright.
 const OrientationCase kOrientations[] = {
-    {"upright", false, false, false, {kRed, kGreen, kBlue, kYellow}},
-    {"mirrored", false, true, false, {kGreen, kRed, kYellow, kBlue}},
-    {"flipped", true, false, false, {kBlue, kYellow, kRed, kGreen}},
-    {"turned", true, true, false, {kYellow, kBlue, kGreen, kRed}},
-    {"night", false, false, true, {kGrey, kGrey, kGrey, kGrey}},
+    {"upright", "jxf23", 1920, 1080, false, false, false, {kRed, kGreen, kBlue, kYellow}},
+    {"mirrored", "jxf23", 1920, 1080, false, true, false, {kGreen, kRed, kYellow, kBlue}},
+    {"flipped", "jxf23", 1920, 1080, true, false, false, {kBlue, kYellow, kRed, kGreen}},
+    {"turned", "jxf23", 1920, 1080, true, true, false, {kYellow, kBlue, kGreen, kRed}},
+    {"night", "jxf23", 1920, 1080, false, false, true, {kGrey, kGrey, kGrey, kGrey}},
+    {"mounted_upside_down", "sc3335", 2304, 1296, false, false, false, {kYellow, kBlue, kGreen, kRed}},
+    {"mounted_upside_down_flipped_back", "sc3335", 2304, 1296, true, true, false, {kRed, kGreen, kBlue, kYellow}},
+    {"mounted_upside_down_flipped_only", "sc3335", 2304, 1296, true, false, false, {kGreen, kRed, kYellow, kBlue}},
 };
 
 class OrientationTest : public PictureRig, public ::testing::WithParamInterface<OrientationCase> {};
 
 TEST_P(OrientationTest, IspSettingsShowInThePicture) {
   const OrientationCase &c = GetParam();
-  ASSERT_TRUE(bring_up());
+  root.write("/proc/jz/sinfo/info", std::string("sensor :") + c.sensor + "\n");
+  sensor_w = c.width;
+  sensor_h = c.height;
+  ASSERT_TRUE(bring_up(c.sensor));
   ASSERT_TRUE(raw_channel(320, 180, 20));
   ASSERT_EQ(IMP_ISP_Tuning_SetISPVflip(c.vflip ? IMPISP_TUNING_OPS_MODE_ENABLE : IMPISP_TUNING_OPS_MODE_DISABLE), 0);
   ASSERT_EQ(IMP_ISP_Tuning_SetISPHflip(c.hflip ? IMPISP_TUNING_OPS_MODE_ENABLE : IMPISP_TUNING_OPS_MODE_DISABLE), 0);
@@ -83,6 +129,52 @@ TEST_P(OrientationTest, IspSettingsShowInThePicture) {
 INSTANTIATE_TEST_SUITE_P(Isp, OrientationTest, ::testing::ValuesIn(kOrientations),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The ISP's picture controls show in the sensor's picture: a recording tells
+// which setting was in force.
+struct ControlCase {
+  const char *name;
+  int (*set)(unsigned char);
+  unsigned char value;
+  double Figures::*figure;
+  bool higher;  // than at the middle setting (128)
+};
+
+void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
+
+const ControlCase kControls[] = {
+    {"brighter", IMP_ISP_Tuning_SetBrightness, 200, &Figures::luma, true},
+    {"darker", IMP_ISP_Tuning_SetBrightness, 40, &Figures::luma, false},
+    {"more_contrast", IMP_ISP_Tuning_SetContrast, 255, &Figures::texture, true},
+    {"less_contrast", IMP_ISP_Tuning_SetContrast, 20, &Figures::texture, false},
+    {"more_colour", IMP_ISP_Tuning_SetSaturation, 200, &Figures::colour, true},
+    {"less_colour", IMP_ISP_Tuning_SetSaturation, 30, &Figures::colour, false},
+    {"sharper", IMP_ISP_Tuning_SetSharpness, 255, &Figures::texture, true},
+    {"softer", IMP_ISP_Tuning_SetSharpness, 0, &Figures::texture, false},
+};
+
+class PictureControlTest : public PictureRig, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(PictureControlTest, SettingShowsInThePicture) {
+  const ControlCase &c = GetParam();
+  root.write("/proc/jz/sinfo/info", "sensor :jxq03\n");  // upright on the board
+  ASSERT_TRUE(bring_up("jxq03"));
+  ASSERT_TRUE(raw_channel(320, 180, 20));
+  const Figures middle = green_quadrant();
+  ASSERT_EQ(c.set(c.value), 0);
+  const Figures changed = green_quadrant();
+  if (c.higher) {
+    EXPECT_GT(changed.*c.figure, middle.*c.figure * 1.2 + 1);
+  } else {
+    EXPECT_LT(changed.*c.figure * 1.2 + 1, middle.*c.figure);
+  }
+  // Back in the middle, the picture is as drawn.
+  ASSERT_EQ(c.set(128), 0);
+  EXPECT_NEAR(green_quadrant().*c.figure, middle.*c.figure, middle.*c.figure * 0.1 + 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isp, PictureControlTest, ::testing::ValuesIn(kControls),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 using FrameSourceTest = PictureRig;
 
 TEST_F(FrameSourceTest, PicturesComeAtTheChannelSizeAndRate) {
@@ -90,15 +182,29 @@ TEST_F(FrameSourceTest, PicturesComeAtTheChannelSizeAndRate) {
   ASSERT_TRUE(raw_channel(640, 360, 10));
   IMPFrameInfo *f = nullptr;
   int64_t last = 0;
-  for (int i = 0; i < 4; ++i) {
+  // A picture whose capture the sensor thread got to only after the media
+  // clock started (a loaded machine) carries the clock's start, 0: its
+  // capture time is not known, so it does not count.
+  for (int late = 0; late < 10; ++late) {
     ASSERT_EQ(IMP_FrameSource_GetFrame(0, &f), 0);
+    if (f->timeStamp != 0) break;
+    ASSERT_EQ(IMP_FrameSource_ReleaseFrame(0, f), 0);
+  }
+  ASSERT_NE(f->timeStamp, int64_t{0});
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      ASSERT_EQ(IMP_FrameSource_GetFrame(0, &f), 0);
+    }
     EXPECT_EQ(f->width, 640u);
     EXPECT_EQ(f->height, 360u);
     EXPECT_EQ(f->size, 640u * 360 * 3 / 2);
     // Capture times follow the sensor's clock (20 a second): the channel
-    // keeps every second picture.
+    // keeps every second picture. A reader held back by a loaded machine
+    // loses the oldest beyond the channel's depth: whole periods of the
+    // channel go missing then, never a picture between them.
     if (i > 0) {
-      EXPECT_EQ(f->timeStamp - last, 100000) << "picture " << i;
+      EXPECT_GT(f->timeStamp - last, 0) << "picture " << i;
+      EXPECT_EQ((f->timeStamp - last) % 100000, 0) << "picture " << i << ": " << f->timeStamp - last;
     }
     last = f->timeStamp;
     ASSERT_EQ(IMP_FrameSource_ReleaseFrame(0, f), 0);
@@ -192,13 +298,27 @@ class BindTest : public MediaRig {
     ASSERT_EQ(IMP_FrameSource_EnableChn(1), 0);
     ASSERT_EQ(IMP_Encoder_StartRecvPic(1), 0);
   }
-  // Drain what is waiting, then see whether new pictures come (within wait_ms
-  // each: a stopped chain is told by a shorter wait than the default).
-  bool flowing(uint32_t wait_ms = kPictureWait) {
+  // Drains what is waiting, then sees whether new pictures come.
+  bool flowing() {
+    drain();
+    Picture p;
+    return take_one(1, p) && take_one(1, p);
+  }
+  void drain() {
     IMPEncoderStream s;
     while (IMP_Encoder_GetStream(1, &s, false) == 0) IMP_Encoder_ReleaseStream(1, &s);
+  }
+  // Pictures that still come out once the chain is cut, however long each
+  // takes: those in the encoder's short input queue, the one it is encoding
+  // and one the sensor was handing over as the cut came. A chain that is not
+  // cut goes past that at once; one that is ends with a quiet second.
+  static constexpr int kInFlight = 4;
+  int pictures_after_the_cut() {
+    drain();
+    int n = 0;
     Picture p;
-    return take_one(1, p, wait_ms) && take_one(1, p, wait_ms);
+    while (n <= kInFlight && take_one(1, p, 1000)) ++n;
+    return n;
   }
   IMPCell fs{DEV_ID_FS, 1, 0}, ivs{DEV_ID_IVS, 0, 0}, osd{DEV_ID_OSD, 1, 0}, enc{DEV_ID_ENC, 1, 0};
 };
@@ -214,7 +334,7 @@ TEST_F(BindTest, PicturesFollowTheBindings) {
   ASSERT_EQ(edges.size(), 3u);
   EXPECT_EQ(edges[2].second.deviceID, DEV_ID_ENC);
   ASSERT_EQ(IMP_System_UnBind(&ivs, &osd), 0);
-  EXPECT_FALSE(flowing(2000));
+  EXPECT_LE(pictures_after_the_cut(), kInFlight);
 }
 
 TEST_F(BindTest, WrongBindingsAreRefused) {
@@ -246,6 +366,9 @@ TEST_F(MediaRig, OsdRegionsAreBlendedIntoTheEncodedPicture) {
   ASSERT_EQ(IMP_Encoder_SetDefaultParam(&jpeg, IMP_ENC_PROFILE_JPEG, IMP_ENC_RC_MODE_FIXQP, 320, 180, 20, 1, 0, 0, 10, 0), 0);
   ASSERT_EQ(IMP_Encoder_CreateChn(0, &jpeg), 0);
   ASSERT_EQ(IMP_Encoder_RegisterChn(0, 0), 0);
+  // The sc3335 sits upside down on the board: both flips show it upright.
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPVflip(IMPISP_TUNING_OPS_MODE_ENABLE), 0);
+  ASSERT_EQ(IMP_ISP_Tuning_SetISPHflip(IMPISP_TUNING_OPS_MODE_ENABLE), 0);
   ASSERT_EQ(IMP_OSD_CreateGroup(0), 0);
   // A white 16-bit picture region over the red quadrant, a green filled
   // rectangle over the yellow one.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -28,6 +30,15 @@ bool eventually(Pred p, std::chrono::milliseconds t = 2s) {
   return p();
 }
 
+// Waits for an ACK or NACK report, clears it and tells which.
+std::optional<bool> take_report_of(Radio &radio) {
+  auto status = [&] { return uint8_t(*radio.read_register(kRegStatus)); };
+  if (!eventually([&] { return status() & (kStatusAck | kStatusNack); }, 10s)) return std::nullopt;
+  uint8_t s = status();
+  radio.register_written(kRegStatus, s & (kStatusAck | kStatusNack), 1);
+  return (s & kStatusAck) != 0;
+}
+
 struct Line : chip::ChipLines {
   std::atomic<bool> active{false};
   std::atomic<int> changes{0};
@@ -36,6 +47,22 @@ struct Line : chip::ChipLines {
     ++changes;
   }
 };
+
+// The bytes the driver writes behind the 0x1F command.
+std::vector<uint8_t> frame(uint8_t type, uint32_t dst, const std::vector<uint8_t> &body,
+                                  bool ack) {
+  uint32_t air_len = uint32_t(body.size() + air::kMacLen);
+  std::vector<uint8_t> f(24 + body.size() + 3, 0xEE);  // a little slot garbage behind
+  std::memset(f.data(), 0, 24);
+  f[0] = uint8_t(0x80 | (ack ? 0x08 : 0));
+  f[1] = uint8_t(0x90 | (air_len >> 8));
+  f[2] = uint8_t(air_len);
+  f[10] = uint8_t(type << 1);
+  air::put_be32(&f[11], kChipId);
+  air::put_be32(&f[15], dst);
+  std::memcpy(f.data() + 24, body.data(), body.size());
+  return f;
+}
 
 // A chip in TX mode with a long slot, wired to a peer, as the driver would see it.
 class RadioTest : public ::testing::Test {
@@ -58,29 +85,7 @@ class RadioTest : public ::testing::Test {
   }
   uint8_t status() { return uint8_t(*radio.read_register(kRegStatus)); }
 
-  // The bytes the driver writes behind the 0x1F command.
-  static std::vector<uint8_t> frame(uint8_t type, uint32_t dst, const std::vector<uint8_t> &body,
-                                    bool ack) {
-    uint32_t air_len = uint32_t(body.size() + air::kMacLen);
-    std::vector<uint8_t> f(24 + body.size() + 3, 0xEE);  // a little slot garbage behind
-    std::memset(f.data(), 0, 24);
-    f[0] = uint8_t(0x80 | (ack ? 0x08 : 0));
-    f[1] = uint8_t(0x90 | (air_len >> 8));
-    f[2] = uint8_t(air_len);
-    f[10] = uint8_t(type << 1);
-    air::put_be32(&f[11], kChipId);
-    air::put_be32(&f[15], dst);
-    std::memcpy(f.data() + 24, body.data(), body.size());
-    return f;
-  }
-
-  // Waits for an ACK or NACK report, clears it and tells which.
-  std::optional<bool> take_report() {
-    if (!eventually([&] { return status() & (kStatusAck | kStatusNack); })) return std::nullopt;
-    uint8_t s = status();
-    radio.register_written(kRegStatus, s & (kStatusAck | kStatusNack), 1);
-    return (s & kStatusAck) != 0;
-  }
+  std::optional<bool> take_report() { return take_report_of(radio); }
 
   // Reads one RX FIFO frame the way the driver does.
   std::vector<uint8_t> read_rx(size_t extra = 0) {
@@ -305,6 +310,106 @@ TEST_F(RadioTest, ResetEmptiesEverythingAndStopsSlots) {
   peer.send_packet(9, kChipId, std::vector<uint8_t>(4, 1));
   EXPECT_TRUE(eventually([&] { return radio.stats().rx_ignored == 1; }));
   EXPECT_FALSE(radio.interrupt_active());
+}
+
+// A far end whose receiving thread is held up until the test lets it go, as
+// a busy machine may hold it: the answers it owes wait with it.
+class HeldFarEnd {
+ public:
+  explicit HeldFarEnd(const air::AirSettings &s = {}) : link_(s) {
+    link_.start([this](std::span<const uint8_t> d) {
+      auto h = air::parse_header(d);
+      if (!h || air::AirKind(h->kind) != air::AirKind::kData) return false;
+      std::unique_lock lk(mu_);
+      ++heard_;
+      cv_.notify_all();
+      cv_.wait(lk, [&] { return released_; });
+      return true;
+    });
+  }
+  ~HeldFarEnd() {
+    release();
+    link_.stop();
+  }
+  air::AirLink &link() { return link_; }
+  void release() {
+    std::lock_guard lk(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  bool wait_heard(std::chrono::milliseconds t) {
+    std::unique_lock lk(mu_);
+    return cv_.wait_for(lk, t, [&] { return heard_ > 0; });
+  }
+
+ private:
+  air::AirLink link_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int heard_ = 0;
+  bool released_ = false;
+};
+
+// Reports are judged on the air's time, and no slot opens while one is owed:
+// a far end whose thread is held up long past the ACK window and many slots
+// still gets its ACK counted, and the driver sees no slot before it has read
+// the report.
+TEST(RadioAirTime, HeldUpAnswersKeepTheirFateAndHoldTheSlots) {
+  struct Case {
+    const char *name;
+    uint32_t far_delay_us;  // the ACK's way back
+    bool want_ack;
+  };
+  const Case cases[] = {
+      {"ACK inside the window", 0, true},
+      {"ACK after the window", 3000, false},
+  };
+  for (const Case &c : cases) {
+    air::AirConfig cfg;
+    cfg.slot_us = 2000;
+    cfg.ack_timeout_us = 1000;
+    Radio radio(cfg);
+    air::AirSettings far_settings;
+    far_settings.delay_us = c.far_delay_us;
+    HeldFarEnd far(far_settings);
+    radio.air().set_peer(far.link().port());
+    far.link().set_peer(radio.air().port());
+    radio.register_written(kRegLmacId, kChipId, 4);
+    radio.register_written(kRegConfig4, kConfig4TxMode, 1);
+    radio.tx_fifo_write(frame(9, kPeerId, std::vector<uint8_t>(40, 1), true));
+    uint64_t slots = radio.stats().slots;
+    ASSERT_TRUE(far.wait_heard(5s)) << c.name;
+    std::this_thread::sleep_for(50ms);  // many windows and slots on the wall clock
+    EXPECT_FALSE(*radio.read_register(kRegStatus) & (kStatusAck | kStatusNack)) << c.name;
+    EXPECT_EQ(radio.stats().slots, slots) << c.name;
+    far.release();
+    // Until the driver has taken the report, no slot opens either.
+    ASSERT_TRUE(eventually([&] { return *radio.read_register(kRegStatus) & (kStatusAck | kStatusNack); }, 10s))
+        << c.name;
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(radio.stats().slots, slots) << c.name;
+    EXPECT_EQ(take_report_of(radio), std::optional<bool>(c.want_ack)) << c.name;
+    EXPECT_TRUE(eventually([&] { return radio.stats().slots > slots; })) << c.name;
+  }
+}
+
+// Without an answer (a far end that stopped) the packet counts as lost once
+// the wait for it is over, and the slots go on.
+TEST(RadioAirTime, FarEndThatNeverAnswersEndsInNack) {
+  air::AirConfig cfg;
+  cfg.slot_us = 2000;
+  cfg.ack_timeout_us = 1000;
+  Radio radio(cfg);
+  air::AirLink mute;  // bound, never started: hears nothing, answers nothing
+  radio.air().set_peer(mute.port());
+  radio.register_written(kRegLmacId, kChipId, 4);
+  radio.register_written(kRegConfig4, kConfig4TxMode, 1);
+  auto t0 = std::chrono::steady_clock::now();
+  radio.tx_fifo_write(frame(9, kPeerId, std::vector<uint8_t>(40, 1), true));
+  EXPECT_EQ(take_report_of(radio), std::optional<bool>(false));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, Radio::kAnswerWait);
+  uint64_t slots = radio.stats().slots;
+  EXPECT_TRUE(eventually([&] { return radio.stats().slots > slots; }));
 }
 
 }  // namespace

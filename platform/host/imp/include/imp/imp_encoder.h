@@ -15,8 +15,12 @@
 //    uMaxPictureSize, eRcOptions, iIPDelta, iPBDelta and uMaxPSNR are stored
 //    only. A change of bit rate, GOP length or frame rate restarts the codec
 //    at the next picture, which is then an IDR picture.
-//  - The channel's frame rate thins its input: pictures arriving faster than
-//    outFrmRate are dropped before encoding.
+//  - The channel's frame rate thins its input: when outFrmRate is below the
+//    rate of the frame-source channel feeding it, the channel keeps m of every
+//    n of its pictures, evenly spread (10 of 15, 9 of 18, ...), counted from
+//    the first picture after IMP_Encoder_StartRecvPic or a frame-rate change,
+//    so the number kept is exact whenever the channel starts; at or above the
+//    source's rate it keeps them all.
 //  - Each pack is one NAL unit with its start code (H.264 / H.265) or the
 //    whole picture (JPEG); nalType is that unit's type. The packs of a picture
 //    lie one after another in the channel's circular stream buffer: virAddr is
@@ -26,13 +30,17 @@
 //    size.) A picture is held until released, in order; pictures are taken
 //    while fewer than the maximum stream count (IMP_Encoder_SetMaxStreamCnt,
 //    default 3) are waiting or held and the buffer has room, else the input
-//    picture is dropped (a JPEG channel drops its oldest waiting picture
-//    instead, so a snapshot gets a fresh one). A dropped encoded picture makes
-//    the next one an IDR picture, so the stream stays decodable.
+//    picture waits (in a queue of two; beyond it the oldest is lost) until a
+//    picture is released (a JPEG channel drops its oldest waiting picture
+//    instead, so a snapshot gets a fresh one). An encoded picture that does
+//    not fit the buffer is lost and makes the next one an IDR picture, so the
+//    stream stays decodable.
 //  - IMP_Encoder_PollingStream waits up to its time-out for a picture and
 //    returns -1 when none came. IMP_Encoder_GetStream never waits: it fails
 //    with -1 when no picture is ready, whatever `block` says.
 //  - seq counts the channel's encoded pictures from 0.
+//  - IMP_Encoder_DestroyGroup unregisters the channels still registered in
+//    the group; they keep existing and must be registered again.
 #include <imp/imp_common.h>
 
 #ifdef __cplusplus

@@ -7,8 +7,10 @@
 //    while it is disabled. The picture size must be even, at most the sensor's
 //    size, and equal to the scaler's output when the scaler is enabled, else
 //    to the crop (or the full sensor) size; other attributes fail with -1.
-//  - An enabled channel takes a sensor picture whenever its frame rate
-//    (outFrmRateNum / outFrmRateDen, at most the sensor's) says so.
+//  - An enabled channel keeps m of every n sensor pictures, evenly spread, for
+//    its frame rate (outFrmRateNum / outFrmRateDen), starting with the first
+//    picture after IMP_FrameSource_EnableChn; at or above the sensor's rate it
+//    keeps every one (a channel cannot be faster than the sensor).
 //  - Only NV12 is produced. nrVBs, fcrop and the channel type are stored only.
 //  - IMP_FrameSource_GetFrame waits at most one second for the next picture
 //    (when the frame depth is above 0) and fails after that; the picture stays

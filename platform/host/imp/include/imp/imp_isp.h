@@ -9,19 +9,26 @@
 //    anything else fails with -1. Known sensors and their native modes:
 //    jxq03p, jxq03, sc3335, sc3336, sc3338 2304x1296; jxf23, sc2335, sc223a,
 //    gc2053, sc2336, gc2083, mis2008 1920x1080; gc4653, sc401ai, sc4336,
-//    mis4001, jxk06 2560x1440; all 20 frames per second.
+//    mis4001, jxk06 2560x1440; all 20 frames per second natively.
 //  - IMP_ISP_EnableSensor starts the sensor: a test picture (four coloured
 //    quadrants with a moving diagonal texture and a little noise, and across
 //    the middle a band with the wall-clock time, the frame counter and a
 //    moving box) made in real time at the sensor's frame rate. It is rendered
 //    directly at each frame-source channel's size, which is equivalent to
 //    capturing at full size and scaling.
-//  - Tuning: vertical flip turns the picture upside down, horizontal flip
-//    mirrors it, night running mode makes it grey (no colour); the sensor frame
-//    rate sets the picture rate. Brightness, contrast, saturation, sharpness,
-//    anti-flicker and highlight depress are stored and read back only. The
-//    exposure and white-balance readings are fixed plausible values (day and
-//    night differ). Tuning calls fail with -1 until IMP_ISP_EnableTuning.
+//  - Mounting: sc3335, sc401ai, sc3336, sc3338 and sc4336 sit upside down on
+//    the board, so without flips they deliver the scene turned by half a
+//    circle (upside down and mirrored); the other sensors deliver it upright.
+//  - Tuning: vertical flip turns the sensor's picture upside down, horizontal
+//    flip mirrors it, night running mode makes it grey (no colour); the
+//    sensor frame rate (1 to 30 a second, 20 until set) sets the picture
+//    rate. The picture controls show in the picture, 128 leaving it as drawn:
+//    brightness moves the luma up or down, contrast stretches it around
+//    mid-grey, saturation scales the colour, sharpness scales the fine
+//    diagonal texture. Anti-flicker and highlight depress are stored and read
+//    back only. The exposure and white-balance readings are fixed plausible
+//    values (day and night differ). Tuning calls fail with -1 until
+//    IMP_ISP_EnableTuning.
 #include <imp/imp_common.h>
 
 #ifdef __cplusplus

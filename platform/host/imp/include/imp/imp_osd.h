@@ -13,7 +13,10 @@
 //    lineRectData.color (0xAARRGGBB). Higher layers are drawn over lower
 //    ones. IMP_OSD_CreateRgn, IMP_OSD_SetRgnAttr and IMP_OSD_UpdateRgnAttrData
 //    copy the picture data (rectangle size x 2 or 4 bytes) into the pool, so
-//    the caller may free its bitmap right after the call. Other region types
+//    the caller may free its bitmap right after the call. A description of
+//    type OSD_REG_INV (an empty one) is refused by IMP_OSD_CreateRgn and
+//    IMP_OSD_SetRgnAttr; IMP_OSD_CreateRgn(NULL) makes a region without
+//    attributes, to be set later. Other region types
 //    are stored only; offPos and the scale factors are stored only.
 #include <imp/imp_common.h>
 

@@ -304,7 +304,8 @@ void RfMaster::settle_polls_locked(Clock::time_point now, Events &ev) {
     auto it = stations_.find(p.station);
     if (it == stations_.end()) return true;
     Station &st = it->second;
-    if (radio_.wait_acked(p.seq, milliseconds(0))) {
+    std::optional<bool> answer = radio_.wait_answer(p.seq, milliseconds(0));
+    if (answer == std::optional<bool>(true)) {
       ++st.view.polls_acked;
       st.last_heard = now;
       if (!st.view.linked) {
@@ -313,7 +314,8 @@ void RfMaster::settle_polls_locked(Clock::time_point now, Events &ev) {
       }
       return true;
     }
-    if (now - p.sent < wait) return false;
+    // Not acknowledged (refused, damaged or lost on the air), or no answer in time.
+    if (!answer && now - p.sent < wait) return false;
     ++stats_.polls_lost;
     ev.push_back({MasterEventKind::kPollLost, p.station, 0, p.seqn});
     return true;

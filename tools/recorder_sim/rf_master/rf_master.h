@@ -34,7 +34,7 @@ struct MasterSettings {
   uint32_t poll_period_ms = 1000;        // between the rounds of POLLs
   uint8_t slot_flags = 15;               // of every POLL
   uint32_t link_timeout_ms = 3000;       // a station not heard for this long is lost
-  uint32_t poll_ack_wait_ms = 500;       // a POLL without ACK this long is lost
+  uint32_t poll_ack_wait_ms = 500;       // a POLL not answered this long is lost
   uint32_t pairing_period_ms = 200;      // between pairing beacons and USER data repeats
   air::AirSettings air;                  // the master's transmitter
 };

@@ -10,7 +10,7 @@
 
 inline constexpr int kRfChanBufLen = 2048;  // one transmit and one receive buffer per data channel
 
-struct RfLinkTaskCtx;  // the link thread's context
+struct RfLinkTaskCtx;  // the link thread's context (owned by the initialisation)
 
 struct RfContext {
   int32_t role;               // 0 slave, 1 master

@@ -15,6 +15,7 @@
 
 #include "chip_board.h"
 #include "devnode.h"
+#include "wait_until.h"
 #include "devnode_host.h"
 #include "host_kernel.h"
 #include "temp_root.h"
@@ -37,12 +38,7 @@ inline int kioctl(int fd, unsigned long code, void *arg) {
 
 // Polls cond until it holds or the deadline passes.
 inline bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return test::wait_until(cond, limit, std::chrono::milliseconds(1));
 }
 
 // The board's hardware, then the hardware plus the loaded module.

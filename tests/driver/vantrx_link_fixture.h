@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "air_rig.h"
 #include "devnode.h"
 #include "devnode_host.h"
+#include "wait_until.h"
 #include "host_kernel.h"
 #include "radio.h"
 #include "temp_root.h"
@@ -37,11 +40,33 @@ inline constexpr uint8_t kConfig4TxMode = 0x08;
 // air keeps its own time, so they hold on a loaded machine as well.
 using LinkOptions = test::AirRigOptions;
 
+// Slots for the RF link library's management sends, which wait 250 ms for
+// their report: a slot and the ACK window fit into that.
+inline LinkOptions management_link_options() {
+  LinkOptions o;
+  o.slot_us = 100000;
+  o.ack_timeout_us = 80000;
+  return o;
+}
+
 // One line of /proc/vantrx/info's "DMA buf:[big/small], req:n" and queue depths.
 struct Depths {
   unsigned big = 0, small = 0, req = 0;
   unsigned tx[4] = {}, wait_ack = 0, rx[4] = {};
   unsigned long long received = 0;  // RX FIFO reads
+};
+
+// A radio that, once armed, shows the receive bit with nothing in its FIFO: the
+// driver then reads a head without payload (a receive fault).
+class PhantomRadio : public radio::Radio {
+ public:
+  using Radio::Radio;
+  std::atomic<bool> armed{false};
+  std::optional<uint32_t> read_register(uint8_t reg) override {
+    auto v = Radio::read_register(reg);
+    if (reg == 0x02 && v && armed.exchange(false)) return *v | 0x08;
+    return v;
+  }
 };
 
 class LinkTest : public test::RootTest {
@@ -122,12 +147,7 @@ class LinkTest : public test::RootTest {
 
   template <typename Pred>
   static bool eventually(Pred p, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!p()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::wait_until(p, limit, std::chrono::milliseconds(1));
   }
 
   std::unique_ptr<test::AirRig> rig_;

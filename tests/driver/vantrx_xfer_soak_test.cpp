@@ -67,6 +67,9 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
   std::set<Bytes> peer_heard;    // intact at the far end
   std::set<Bytes> camera_got;    // delivered to the camera's receivers
   std::map<uint32_t, Bytes> peer_sent;
+  // Sequence numbers of the peer's packets the chip acknowledged, noted as the
+  // answers come: the peer remembers only its latest answers.
+  std::set<uint32_t> peer_acks;
   std::atomic<uint64_t> camera_reads{0};
   std::atomic<int> camera_sent{0};
   std::atomic<int> overruns{0};
@@ -133,7 +136,13 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
         peer_sent[seq] = std::move(body);
       }
       // The chip answers every packet that reached it; the air may lose it.
-      if (!peer_->wait_answer(seq, kAnswerWait)) ++unanswered;
+      std::optional<bool> answer = peer_->wait_answer(seq, kAnswerWait);
+      if (!answer) {
+        ++unanswered;
+      } else if (*answer) {
+        std::lock_guard lk(mu);
+        peer_acks.insert(seq);
+      }
     }
   });
 
@@ -146,7 +155,7 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
     for (const Bytes &b : camera_acked)
       if (!peer_heard.count(b)) return false;
     for (auto &[seq, body] : peer_sent)
-      if (!camera_got.count(body) && peer_->wait_acked(seq, 0ms)) return false;
+      if (!camera_got.count(body) && peer_acks.count(seq)) return false;
     return true;
   };
   for (auto end = std::chrono::steady_clock::now() + kDrainWait; !drained() && std::chrono::steady_clock::now() < end;)
@@ -161,7 +170,7 @@ TEST_F(SoakTest, EveryAcknowledgedPacketArrivesIntactAndNothingLeaks) {
   EXPECT_EQ(window_stuck.load(), 0) << "packets the driver took and never delivered";
   size_t peer_acked = 0;
   for (auto &[seq, body] : peer_sent) {
-    if (!peer_->wait_acked(seq, 0ms)) continue;
+    if (!peer_acks.count(seq)) continue;
     ++peer_acked;
     EXPECT_TRUE(camera_got.count(body)) << "acknowledged by the chip, lost by the driver: seq " << seq;
   }

@@ -379,19 +379,6 @@ TEST_F(LinkTest, MalformedDatagramsAreIgnored) {
   EXPECT_EQ(receive(main_, VANTRX_IOC_RX_MGMT, 20).rc, -ETIME);
 }
 
-// A radio that, once armed, shows the receive bit with nothing in its FIFO: the
-// driver then reads a head without payload.
-class PhantomRadio : public radio::Radio {
- public:
-  using Radio::Radio;
-  std::atomic<bool> armed{false};
-  std::optional<uint32_t> read_register(uint8_t reg) override {
-    auto v = Radio::read_register(reg);
-    if (reg == 0x02 && v && armed.exchange(false)) return *v | 0x08;
-    return v;
-  }
-};
-
 class ReceiveFaultTest : public LinkTest {
  protected:
   std::unique_ptr<radio::Radio> make_radio(const air::AirConfig &c) override {

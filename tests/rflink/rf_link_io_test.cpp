@@ -26,14 +26,7 @@ constexpr uint32_t kSendTimeoutMs = 2000;  // a slot, the ACK window and a loade
 
 class RfLinkIoTest : public vantrx_test::LinkTest {
  protected:
-  // Management sends wait 250 ms for their report: a slot and the ACK window
-  // must fit into that (the data sends here wait longer).
-  vantrx_test::LinkOptions options() const override {
-    vantrx_test::LinkOptions o;
-    o.slot_us = 100000;
-    o.ack_timeout_us = 80000;
-    return o;
-  }
+  vantrx_test::LinkOptions options() const override { return vantrx_test::management_link_options(); }
 
   void SetUp() override {
     LinkTest::SetUp();

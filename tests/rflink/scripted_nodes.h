@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,11 @@ struct NodeScript {
   int reg_rc = 0;           // result of register ioctls
   uint32_t reg_value = 0;   // value answered by REG_GET
   std::vector<vantrx_reg_access> regs;  // register ioctls, in order
+  std::vector<vantrx_reg_access> reg_sets;  // the writes among them
   std::vector<unsigned long> controls;  // argument-less codes
+  // Called with every argument-less code before it is answered, outside the
+  // lock (a test may hold the caller there).
+  std::function<void(unsigned long)> on_control;
   std::vector<uint32_t> rx_capacity;    // buffer length handed to each receive
   std::vector<uint32_t> rx_timeout;     // time-out of each receive
 };
@@ -63,6 +68,14 @@ class ScriptedFile : public devnode::File {
  public:
   explicit ScriptedFile(NodeScript *s) : s_(s) {}
   long ioctl(unsigned long code, void *arg) override {
+    if (!VANTRX_IOC_HAS_ARG(code)) {
+      std::function<void(unsigned long)> hook;
+      {
+        std::lock_guard lock(s_->mu);
+        hook = s_->on_control;
+      }
+      if (hook) hook(code);
+    }
     std::lock_guard lock(s_->mu);
     switch (code) {
       case VANTRX_IOC_TX_MGMT:
@@ -116,6 +129,7 @@ class ScriptedFile : public devnode::File {
       case VANTRX_IOC_REG_SET: {
         auto *a = static_cast<vantrx_reg_access *>(arg);
         s_->regs.push_back(*a);
+        if (code == VANTRX_IOC_REG_SET) s_->reg_sets.push_back(*a);
         if (code == VANTRX_IOC_REG_GET) a->read_value = s_->reg_value;
         return s_->reg_rc;
       }

@@ -105,6 +105,61 @@ inline void put_be32(uint8_t *p, uint32_t v) {
 inline uint32_t mac_src(const uint8_t *mac) { return be32(mac + 1); }
 inline uint32_t mac_dst(const uint8_t *mac) { return be32(mac + 5); }
 
+// ---- What the RF link puts into the air body ---------------------------------
+// MAC header types.
+enum class AirType : uint8_t {
+  kBeacon = 0,  // beacons and pairing packets
+  kMgmt = 5,    // management packets (6 is taken like 5)
+  kVideo = 9,
+  kAudio = 11,
+  kSmsg = 13,
+};
+
+// Management packet body (header type 5), little-endian: a command and the
+// sender's per-station counter; a POLL adds the slot index and slot flags.
+enum class MgmtCommand : uint16_t { kStop = 1, kPoll = 2, kTouch = 6, kBreak = 10 };
+struct AirMgmt {
+  uint16_t command;  // MgmtCommand
+  uint16_t seqn;
+  uint8_t slot_index;  // POLL only
+  uint8_t slot_flags;  // POLL only: 15 selects op mode 0, others 4
+};
+static_assert(sizeof(AirMgmt) == 6);
+inline constexpr size_t kMgmtShortLen = 4;  // every command but POLL
+
+// Pairing packet body (header type 0, destination 0, on the pairing channel),
+// 76 bytes, little-endian. The source id is the sender's pairing id: for id
+// group g (0 = none) the master's is (g << 24) | 0xFFFFFF (0xFFFFFFFF for 0),
+// the slave's one less.
+inline constexpr uint8_t kPairingChannel = 120;
+inline constexpr uint8_t kPairingBeacon = 15;    // master: SYS to open the handshake, USER data
+inline constexpr uint8_t kPairingResponse = 16;  // slave: SYS answer, USER data
+inline constexpr uint8_t kPairingSys = 'S';
+inline constexpr uint8_t kPairingUser = 'U';
+inline constexpr size_t kPairingDataLen = 64;
+struct AirPairing {
+  uint32_t session_id;   // chosen by the master; the slave adopts the first it sees
+  uint16_t data_length;  // USER: 0..64, SYS: 0
+  uint8_t command;       // kPairingBeacon or kPairingResponse
+  uint8_t zero0;
+  uint16_t seqn;
+  uint8_t kind;  // kPairingSys or kPairingUser
+  uint8_t data[kPairingDataLen];
+  uint8_t zero1;
+};
+static_assert(sizeof(AirPairing) == 76);
+static_assert(offsetof(AirPairing, command) == 6 && offsetof(AirPairing, seqn) == 8 &&
+              offsetof(AirPairing, kind) == 10 && offsetof(AirPairing, data) == 11);
+constexpr uint32_t pairing_master_id(uint8_t group) {
+  return group == 0 ? 0xFFFFFFFFu : (uint32_t(group) << 24) | 0xFFFFFFu;
+}
+constexpr uint32_t pairing_slave_id(uint8_t group) { return pairing_master_id(group) - 1; }
+
+// Data packet body (header types 9, 11, 13): a u16 little-endian length that
+// counts itself and the payload, then the payload; a sender's chip may pad
+// the body behind it.
+inline constexpr size_t kDataPrefixLen = 2;
+
 // CRC-16/CCITT-FALSE (0x1021, initial 0xFFFF, no reflection, no final XOR).
 uint16_t crc16(std::span<const uint8_t> data);
 // CRC-8 (polynomial 0x07, initial 0), the header check of a data packet.

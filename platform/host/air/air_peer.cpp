@@ -5,7 +5,8 @@
 
 namespace camd::air {
 
-AirPeer::AirPeer(uint32_t id, const AirSettings &settings) : id_(id), link_(settings) {
+AirPeer::AirPeer(uint32_t id, const AirSettings &settings, uint16_t local_port)
+    : id_(id), link_(settings, local_port) {
   link_.start([this](std::span<const uint8_t> d) { return on_datagram(d); });
 }
 
@@ -22,7 +23,7 @@ uint32_t AirPeer::send_packet(uint8_t type, uint32_t dst, std::span<const uint8_
   hdr.phy[6] = uint8_t(o.slot >> 8);
   hdr.phy[7] = uint8_t(o.slot);
   hdr.mac[0] = uint8_t((type & 0x1F) << 1);
-  put_be32(hdr.mac + 1, id_);
+  put_be32(hdr.mac + 1, o.src != 0 ? o.src : id_);
   put_be32(hdr.mac + 5, dst);
   AirHeader h{};
   h.rf_channel = o.rf_channel;
@@ -40,7 +41,7 @@ uint32_t AirPeer::send_packet(uint8_t type, uint32_t dst, std::span<const uint8_
     // Lost on the way: no answer will come.
     {
       std::lock_guard lk(mu_);
-      answers_[h.seq] = false;
+      remember_answer(h.seq, false);
     }
     cv_.notify_all();
   }
@@ -75,12 +76,18 @@ void AirPeer::drop_next(int n) {
   drop_ = n;
 }
 
+void AirPeer::remember_answer(uint32_t seq, bool acked) {
+  answers_[seq] = acked;
+  // Sequence numbers only grow, so the smallest is the oldest.
+  if (answers_.size() > kAnswersKept) answers_.erase(answers_.begin());
+}
+
 bool AirPeer::on_datagram(std::span<const uint8_t> d) {
   auto h = parse_header(d);
   if (!h) return false;
   std::unique_lock lk(mu_);
   if (AirKind(h->kind) != AirKind::kData) {
-    if (h->dst_id == id_) answers_[h->seq] = AirKind(h->kind) == AirKind::kAck;
+    if (h->dst_id == id_) remember_answer(h->seq, AirKind(h->kind) == AirKind::kAck);
     lk.unlock();
     cv_.notify_all();
     return false;

@@ -25,6 +25,7 @@ struct PeerSendOptions {
   bool bad_crc = false;  // carry a wrong CRC-16
   bool bad_hec = false;  // carry a wrong header check
   uint16_t slot = 0;     // PHY bytes 6-7 (beacons)
+  uint32_t src = 0;      // MAC source id; 0 = the peer's own (pairing ids differ)
 };
 
 class AirPeer {
@@ -43,7 +44,8 @@ class AirPeer {
 
   using SendOptions = PeerSendOptions;
 
-  explicit AirPeer(uint32_t id, const AirSettings &settings = {});
+  // local_port: the peer's UDP port on 127.0.0.1 (0 = any free one).
+  explicit AirPeer(uint32_t id, const AirSettings &settings = {}, uint16_t local_port = 0);
   ~AirPeer();
 
   uint16_t port() const { return link_.port(); }
@@ -75,12 +77,15 @@ class AirPeer {
   // True once the chip acknowledged the packet `seq` sent by this peer.
   bool wait_acked(uint32_t seq, std::chrono::milliseconds timeout);
   // The fate of the packet `seq` that asked for an ACK: true acknowledged,
-  // false not (refused, damaged, lost on the air), nullopt not known yet.
+  // false not (refused, damaged, lost on the air), nullopt not known yet (the
+  // last kAnswersKept answers are remembered).
   std::optional<bool> wait_answer(uint32_t seq, std::chrono::milliseconds timeout);
+  static constexpr size_t kAnswersKept = 1024;
   uint64_t acks_sent() const;
 
  private:
   bool on_datagram(std::span<const uint8_t> d);
+  void remember_answer(uint32_t seq, bool acked);  // mu_ held
 
   uint32_t id_;
   AirLink link_;

@@ -318,7 +318,10 @@ bool Radio::on_data(std::span<const uint8_t> d, const AirHeader &h) {
   rx_fifo_.push_back(std::move(rec));
   ++stats_.rx_packets;
   if (type == 0) {
+    // A beacon: the chip has found its master again, and transmits that a
+    // link loss held may go.
     time_status_ |= kTimeBeacon;
+    config3_ &= ~uint32_t(kConfig3LinkLost);
     ++stats_.beacons;
   }
   bool ack = (h.flags & air::kAirFlagAckRequest) != 0 && h.dst_id != 0 && !hec && !crc &&

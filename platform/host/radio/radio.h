@@ -22,7 +22,8 @@
 // - LMAC_CONFIG3 reads the bits software wrote, except bits 1-2, which show the
 //   mode bit (0x04 TX mode, 0x02 RX mode) except while a transmit slot is open
 //   (from the slot's start until software clears LMAC_STATUS bit 7): the window in
-//   which a TX-mode chip takes a packet.
+//   which a TX-mode chip takes a packet. Bit 0 (link lost, written by software)
+//   holds a TX-mode driver's transmits until a received beacon clears it.
 // - Every packet written to the TX FIFO goes on the air at once. One that asks for
 //   an ACK (PHY byte 0 bit 3, unicast) is reported as ACK when the far end's ACK
 //   comes back in time, else as NACK; one that does not is reported as ACK when its

@@ -23,7 +23,8 @@ inline constexpr uint8_t kStatusAck = 0x04;
 inline constexpr uint8_t kStatusNack = 0x01;
 // LMAC_TIME_STATUS
 inline constexpr uint8_t kTimeBeacon = 0x80;
-// LMAC_CONFIG3 mode bits
+// LMAC_CONFIG3: bit 0 link lost (set by software, cleared by a beacon), mode bits
+inline constexpr uint8_t kConfig3LinkLost = 0x01;
 inline constexpr uint8_t kConfig3TxMode = 0x04;
 inline constexpr uint8_t kConfig3RxMode = 0x02;
 inline constexpr uint8_t kConfig3ModeMask = 0x06;

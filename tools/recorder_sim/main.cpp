@@ -1,0 +1,131 @@
+// The recorder simulator as a program: an RF master on the simulated air that
+// prints what it sees (beacons, polls, touches, losses, the link state of each
+// station) as it happens.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "sim_options.h"
+
+using namespace camd::recsim;
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+std::mutex g_out;
+auto g_t0 = std::chrono::steady_clock::now();
+
+void say(const std::string &line) {
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_t0).count();
+  std::lock_guard lk(g_out);
+  std::printf("%9.3f %s\n", t, line.c_str());
+  std::fflush(stdout);
+}
+
+// One command line of standard input; false for "quit".
+bool command(RfMaster &m, const std::string &line) {
+  std::istringstream in(line);
+  std::string word, arg, hex;
+  in >> word >> arg >> hex;
+  uint64_t n = 0;
+  bool number = parse_number(arg, &n);
+  std::vector<uint8_t> data;
+  if (word == "quit") return false;
+  if (word == "stop" && number) {
+    m.send_stop(static_cast<uint32_t>(n));
+  } else if (word == "break" && number) {
+    m.send_break(static_cast<uint32_t>(n));
+  } else if (word == "pair" && number && n <= 0xFF && parse_hex(hex, &data)) {
+    m.start_pairing(static_cast<uint8_t>(n), data);
+  } else if (word == "unpair") {
+    m.stop_pairing();
+  } else if (word == "off" || word == "on") {
+    m.set_powered(word == "on");
+  } else if (!word.empty()) {
+    say("unknown command: " + line);
+  }
+  return true;
+}
+
+void summary(RfMaster &m, const SimOptions &o) {
+  for (uint32_t id : o.stations) {
+    auto s = m.station(id);
+    if (!s) continue;
+    char line[200];
+    std::snprintf(line, sizeof(line), "station %#x: %s, polls %llu (acknowledged %llu), touches %llu, data %llu", id,
+                  s->linked ? "link up" : "no link", static_cast<unsigned long long>(s->polls),
+                  static_cast<unsigned long long>(s->polls_acked), static_cast<unsigned long long>(s->touches),
+                  static_cast<unsigned long long>(s->data_packets));
+    say(line);
+  }
+  while (auto d = m.take_pairing_data()) {
+    std::string hex;
+    char b[4];
+    for (uint8_t v : *d) {
+      std::snprintf(b, sizeof(b), "%02x", v);
+      hex += b;
+    }
+    say("pairing user data from the camera: " + hex);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  SimOptions o;
+  if (auto err = parse_sim_options(argc, argv, &o)) {
+    std::fprintf(stderr, "recorder_sim: %s\n%s", err->c_str(), kSimUsage);
+    return 2;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  RfMaster m(o.master, o.port);
+  m.connect(o.peer_port);
+  for (uint32_t id : o.stations) m.add_station(id);
+  m.set_event_sink([](const MasterEvent &e) { say(describe(e)); });
+  char head[160];
+  std::snprintf(head, sizeof(head), "recorder_sim: master %#x on port %u, camera port %u", o.master.id, m.port(),
+                o.peer_port);
+  say(head);
+  if (o.pair_group >= 0) m.start_pairing(static_cast<uint8_t>(o.pair_group), o.pair_data);
+  m.start();
+
+  auto end = g_t0 + std::chrono::duration<double>(o.seconds);
+  bool input = true;
+  std::string pending;
+  while (g_stop == 0 && (o.seconds == 0 || std::chrono::steady_clock::now() < end)) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (!input || poll(&p, 1, 100) <= 0) {
+      if (!input) usleep(100000);
+      continue;
+    }
+    char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
+    if (n <= 0) {
+      input = false;  // no more commands; run on
+      continue;
+    }
+    pending.append(buf, static_cast<size_t>(n));
+    size_t nl;
+    bool go_on = true;
+    while (go_on && (nl = pending.find('\n')) != std::string::npos) {
+      go_on = command(m, pending.substr(0, nl));
+      pending.erase(0, nl + 1);
+    }
+    if (!go_on) break;
+  }
+  m.stop();
+  summary(m, o);
+  return 0;
+}

@@ -18,30 +18,9 @@ warm=${1:-15}
 window=${2:-30}
 hz=$(getconf CLK_TCK)
 
-work=$(mktemp -d /tmp/camd-cpu.XXXXXX)
-pid=""
-bare=""
-cleanup() {
-  local p
-  for p in $pid $bare; do
-    if kill -0 "$p" 2>/dev/null; then
-      kill -TERM "$p" 2>/dev/null || true
-      wait "$p" 2>/dev/null || true
-    fi
-  done
-  [ -n "${CAMD_KEEP_ROOT:-}" ] && echo "kept: $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fresh_root() {
-  local root=$work/$1
-  mkdir -p "$root"
-  CAMD_BINARY_DIR="$top/build" "$top/platform/host/rootfs/populate.sh" "$root" >/dev/null
-  echo "$root"
-}
-
-# utime + stime of a process, in clock ticks.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+bench_name=camd-cpu
+# shellcheck source=../support/camd_cpu_run.sh
+. "$top/bench/support/camd_cpu_run.sh"
 
 # Per thread: "tid name ticks voluntary_switches" (one awk for all threads, so
 # that a sample takes little time).
@@ -59,13 +38,12 @@ threads() {
 # and are measured over the same window.
 camd_root=$(fresh_root camd)
 bare_root=$(fresh_root bare)
-CAMD_ROOT=$camd_root PATH="$top/platform/host/bin:$PATH" \
-  unshare -n -- bash -c 'ip link set lo up; exec "$0"' "$bin/camd" >"$work/camd.out" 2>&1 &
-pid=$!
+start_camd "$camd_root" "$work/camd.out"
+pid=$camd_pid
 CAMD_ROOT=$bare_root "$bin/bare_encode" $((warm + window + 30)) >"$work/bare.out" 2>"$work/bare.sizes" &
 bare=$!
+bench_track "$bare"
 sleep "$warm"
-# The camd process itself (unshare execs the shell, which execs camd).
 c0=$(ticks "$pid")
 b0=$(ticks "$bare")
 p0=$(tail -n 1 "$work/bare.out")
@@ -78,8 +56,6 @@ threads "$pid" >"$work/t1"
 kill -TERM "$pid" "$bare"
 wait "$pid" 2>/dev/null || true
 wait "$bare" 2>/dev/null || true
-pid=""
-bare=""
 camd_cpu=$(awk -v a="$c0" -v b="$c1" -v hz="$hz" -v w="$window" 'BEGIN{printf "%.3f", (b - a) / hz / w}')
 bare_cpu=$(awk -v a="$b0" -v b="$b1" -v hz="$hz" -v w="$window" 'BEGIN{printf "%.3f", (b - a) / hz / w}')
 # Delivered rates: camd's stream tasks print theirs every 2 s; bare_encode

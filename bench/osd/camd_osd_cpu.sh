@@ -15,35 +15,9 @@ warm=${1:-15}
 window=${2:-30}
 hz=$(getconf CLK_TCK)
 
-work=$(mktemp -d /tmp/camd-osd-cpu.XXXXXX)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do
-    if kill -0 "$p" 2>/dev/null; then
-      kill -TERM "$p" 2>/dev/null || true
-      wait "$p" 2>/dev/null || true
-    fi
-  done
-  [ -n "${CAMD_KEEP_ROOT:-}" ] && echo "kept: $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fresh_root() {
-  local root=$work/$1
-  mkdir -p "$root"
-  CAMD_BINARY_DIR="$top/build" "$top/platform/host/rootfs/populate.sh" "$root" >/dev/null
-  echo "$root"
-}
-
-# utime + stime of a process, in clock ticks.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-start_camd() {
-  CAMD_ROOT=$1 PATH="$top/platform/host/bin:$PATH" \
-    unshare -n -- bash -c 'ip link set lo up; exec "$0"' "$bin/camd" >"$1.out" 2>&1 &
-  pids+=($!)
-}
+bench_name=camd-osd-cpu
+# shellcheck source=../support/camd_cpu_run.sh
+. "$top/bench/support/camd_cpu_run.sh"
 
 on_root=$(fresh_root on)
 off_root=$(fresh_root off)
@@ -52,10 +26,10 @@ mkdir -p "$off_root/mnt/config/json"
 cat >"$off_root/mnt/config/json/camera.json" <<'JSON'
 {"osd_info": {"time": [{"enable": 0}, {"enable": 0}], "logo": [{"enable": 0}, {"enable": 0}]}}
 JSON
-start_camd "$on_root"
-start_camd "$off_root"
-on=${pids[0]}
-off=${pids[1]}
+start_camd "$on_root" "$on_root.out"
+on=$camd_pid
+start_camd "$off_root" "$off_root.out"
+off=$camd_pid
 sleep "$warm"
 a0=$(ticks "$on")
 b0=$(ticks "$off")

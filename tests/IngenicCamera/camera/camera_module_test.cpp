@@ -114,8 +114,10 @@ TEST_F(CameraModuleTest, DefaultRootShowsThePictureUpright) {
   }
   constexpr int kW = 160, kH = 96;
   ASSERT_EQ(rgb.size(), static_cast<size_t>(kW) * kH * 3);
+  // The lower quadrants are read near the bottom edge: the OSD's time text
+  // crosses their middle.
   const std::string quadrants{colour_at(rgb, kW, kW / 4, kH / 4), colour_at(rgb, kW, 3 * kW / 4, kH / 4),
-                              colour_at(rgb, kW, kW / 4, 3 * kH / 4), colour_at(rgb, kW, 3 * kW / 4, 3 * kH / 4)};
+                              colour_at(rgb, kW, kW / 4, 15 * kH / 16), colour_at(rgb, kW, 3 * kW / 4, 15 * kH / 16)};
   EXPECT_EQ(quadrants, "RGBY");
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,15 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   EXPECT_EQ(results(), std::vector<std::string>{"home/" + pass + "/0"});
   EXPECT_TRUE(log.contains("smart_result : home"));
   EXPECT_EQ(standin_calls("insmod /opt/ipnc/wifi_ko/rtl8188fu.ko ifname=wlan0"), 1);
+  // The station is started on the new network, then joins it.
+  ASSERT_TRUE(wait_until([&] { return log.contains("change to sta ssid:home"); }, 120s)) << log.text();
   ASSERT_TRUE(await_connected()) << log.text();
-  EXPECT_TRUE(log.contains("change to sta ssid:home"));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const std::optional<network_param> stored = camd::test::read_network_json(root);
+        return stored && std::string(stored->wlan.ssid) == "home";
+      },
+      30s));
   const network_param p = json();
   EXPECT_STREQ(p.wlan.ssid, "home") << "kept for the next start";
   EXPECT_STREQ(p.wlan.pwd, pass.c_str());

@@ -267,7 +267,11 @@ TEST_F(IrcutTest, ColourNightAlarmLightHasAnOnTimeAndACoolingTime) {
   // After the on-time: light off, filter at night, cooling.
   ASSERT_TRUE(wait_until([&] { return state().alarm_light == 0 && last(E_SDK_GPIO_LIGHT_FRONT) == 0; }, 8s));
   ASSERT_TRUE(wait_filter(true));
-  EXPECT_THAT(log(), HasSubstr("]Auto night vision,md alarm-->>full color cooling, last_alarm_time:"));
+  // The pass that finds the on-time over starts the cooling.
+  ASSERT_TRUE(wait_until([&] { return log().find("]Auto night vision,md alarm-->>full color cooling, last_alarm_time:") !=
+                                      std::string::npos; },
+                         kPassWait))
+      << log();
   // An alarm while cooling does nothing.
   const size_t lights = writes_of(E_SDK_GPIO_LIGHT_FRONT);
   alarm();

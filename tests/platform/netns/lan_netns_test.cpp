@@ -83,22 +83,36 @@ TEST_F(RootTest, InterfaceProgramsRefuseOutsideACameraNamespace) {
   EXPECT_NE(out.find("not inside a camera network namespace"), std::string::npos) << out;
 }
 
+// Two sleeping processes: "sleep 30" of the other root (CAMD_ROOT as the
+// caller set it) and "sleep 31" of this root (CAMD_ROOT is left pointing at
+// it), both past their exec.
+struct Sleepers {
+  pid_t theirs;
+  pid_t ours;
+};
+
+pid_t start_sleep(const char *seconds) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("sleep", "sleep", seconds, nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+Sleepers start_sleepers(const TempRoot &root) {
+  Sleepers s{start_sleep("30"), 0};
+  setenv("CAMD_ROOT", root.path().c_str(), 1);
+  s.ours = start_sleep("31");
+  // Both have exec'ed once their command lines read "sleep".
+  for (int i = 0; i < 200 && command_output("cat /proc/" + std::to_string(s.ours) + "/cmdline").rfind("sleep", 0) != 0; ++i)
+    usleep(10000);
+  return s;
+}
+
 TEST_F(RootTest, PsShowsOnlyTheProcessesOfItsDeviceRoot) {
   TempRoot other;  // sets CAMD_ROOT to the other root for as long as it lives
-  const pid_t theirs = fork();
-  if (theirs == 0) {
-    execlp("sleep", "sleep", "30", nullptr);
-    _exit(127);
-  }
-  setenv("CAMD_ROOT", root.path().c_str(), 1);
-  const pid_t ours = fork();
-  if (ours == 0) {
-    execlp("sleep", "sleep", "31", nullptr);
-    _exit(127);
-  }
-  // Both have exec'ed once their command lines read "sleep".
-  for (int i = 0; i < 200 && command_output("cat /proc/" + std::to_string(ours) + "/cmdline").rfind("sleep", 0) != 0; ++i)
-    usleep(10000);
+  const auto [theirs, ours] = start_sleepers(root);
   const std::string table = command_output("ps");
   kill(theirs, SIGKILL);
   kill(ours, SIGKILL);
@@ -111,25 +125,9 @@ TEST_F(RootTest, PsShowsOnlyTheProcessesOfItsDeviceRoot) {
   EXPECT_EQ(table.find("sleep 30"), std::string::npos) << table;
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(RootTest, KillallEndsOnlyTheProcessesOfItsDeviceRoot) {
   TempRoot other;  // sets CAMD_ROOT to the other root for as long as it lives
-  const pid_t theirs = fork();
-  if (theirs == 0) {
-    execlp("sleep", "sleep", "30", nullptr);
-    _exit(127);
-  }
-  setenv("CAMD_ROOT", root.path().c_str(), 1);
-  const pid_t ours = fork();
-  if (ours == 0) {
-    execlp("sleep", "sleep", "31", nullptr);
-    _exit(127);
-  }
-  for (int i = 0; i < 200 && command_output("cat /proc/" + std::to_string(ours) + "/cmdline").rfind("sleep", 0) != 0; ++i)
-    usleep(10000);
+  const auto [theirs, ours] = start_sleepers(root);
   const int status = camd::test::command_status("killall sleep");
   int ours_status = 0;
   const bool ours_ended = waitpid(ours, &ours_status, 0) == ours;

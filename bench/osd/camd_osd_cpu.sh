@@ -40,5 +40,5 @@ awk -v a0="$a0" -v a1="$a1" -v b0="$b0" -v b1="$b1" -v hz="$hz" -v w="$window" '
   on = (a1 - a0) / hz / w; off = (b1 - b0) / hz / w
   printf "camd, OSD on:  %.3f CPU-s per second\n", on
   printf "camd, OSD off: %.3f CPU-s per second\n", off
-  printf "ratio on / off: %.3f (goal <= 1.10)\n", off > 0 ? on / off : 0
+  printf "ratio on / off: %.3f (goal <= 1.10)\n", (off > 0 ? on / off : 0)
 }'

@@ -26,12 +26,14 @@ void WifiAirTest::init_wifi(const std::string &ssid, const std::string &pwd, int
 }
 
 void WifiAirTest::start() {
-  const int before = log.count("change to wifi network !!!");
+  const std::string chosen = "mode_callback : mode--> " + std::to_string(E_NETWORK_MODE_WIFI_STA);
+  const int before = log.count(chosen);
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_START), 0);
   started_ = true;
   // The uplink selection's first cycle picks the station; a mode set before
-  // it would be overridden.
-  ASSERT_TRUE(wait_until([&] { return log.count("change to wifi network !!!") > before; }, 60s)) << log.text();
+  // it would be overridden. Its line "change to wifi network !!!" comes
+  // before the mode is set, the mode callback's line after it.
+  ASSERT_TRUE(wait_until([&] { return log.count(chosen) > before; }, 60s)) << log.text();
 }
 
 bool WifiAirTest::await_connected() {

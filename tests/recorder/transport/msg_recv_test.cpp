@@ -122,6 +122,10 @@ TEST_F(MsgRecvTest, TaskPassesOnlyGoodMessagesThroughAFlood) {
       rf.push({static_cast<int>(content.size()) + 4, framed(content), 0x12345678});
     }
   }
+  // A length beyond the buffer is taken as the buffer's 1024 bytes.
+  Bytes full(1020, 0x33);
+  expected.push_back(full);
+  rf.push({5000, framed(full), kMaster});
   std::thread task(QorMdev_Rf_Message_Recv_Task, nullptr);
   bool all = wait_until([&] { return got().size() >= expected.size(); }, 30s);
   QorMdev_Rf_Message_Recv_Stop();

@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// One whole packet of the link: the 14-byte head and up to 5120 payload bytes.
-inline constexpr int NVR_MSG_ELEM_LEN = 5134;
-inline constexpr int NVR_MSG_HEAD_LEN = 14;
+#include "omvex_msg.h"
+
 // The receive and send queues hold this many elements.
 inline constexpr int NVR_MSG_QUEUE_SLOTS = 15;
 // The reassembly buffer of the recorder's byte stream.

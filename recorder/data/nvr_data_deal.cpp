@@ -33,7 +33,7 @@ void send_loop(camd::StopThread &self, int (*send_one)(), int idle_ms) {
 
 void NVR_data_recv_task(camd::StopThread &self) {
   NvrDataState &d = nvr_data();
-  uint8_t element[NVR_MSG_ELEM_LEN];
+  uint8_t element[NVR_MSG_ELEMENT_LEN];
   while (!self.stopping()) {
     if (array_queue_pop(d.recv_queue, element) != 0) {
       self.sleep_ms(100);
@@ -55,8 +55,8 @@ int NVR_data_deal_init() {
   d.video_buf.assign(NVR_VIDEO_BUF_LEN, 0);
   d.audio_buf.assign(NVR_AUDIO_BUF_LEN, 0);
   d.assembler.reset();
-  d.recv_queue = array_queue_create(NVR_MSG_QUEUE_SLOTS, NVR_MSG_ELEM_LEN);
-  d.send_queue = array_queue_create(NVR_MSG_QUEUE_SLOTS, NVR_MSG_ELEM_LEN);
+  d.recv_queue = array_queue_create(NVR_MSG_QUEUE_SLOTS, NVR_MSG_ELEMENT_LEN);
+  d.send_queue = array_queue_create(NVR_MSG_QUEUE_SLOTS, NVR_MSG_ELEMENT_LEN);
   d.cmd_handler = NVR_cmd_handle;
   NVR_tx_callbacks_t cb{[](const void *data, int len) { NVR_data_on_msg(data, len); }, NVR_cmd_device_login,
                         NVR_cmd_heartbeat};

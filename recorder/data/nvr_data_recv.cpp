@@ -6,23 +6,18 @@
 #include "nvr_data_state.h"
 #include "nvr_tx.h"
 #include "nvr_upgrade.h"
-#include "wire_pending.h"
+#include "omvex_msg.h"
 
 namespace {
 
-uint32_t head_u32(const uint8_t *element, int offset) {
-  uint32_t v;
-  std::memcpy(&v, element + offset, sizeof(v));
-  return v;
-}
-
 void on_packet(const uint8_t *element) {
   NvrDataState &d = nvr_data();
-  uint8_t type = element[13];
-  uint32_t size = head_u32(element, 9);
-  const uint8_t *payload = element + NVR_MSG_HEAD_LEN;
+  Omvex_msg_head_t head = omvex_head_read(element);
+  uint8_t type = head.type;
+  uint32_t size = head.size;
+  const uint8_t *payload = element + OMVEX_MSG_HEAD_LEN;
   if (type == PKG_TYPE_UPGRADE_DATA) {
-    NVR_Upgrade_Data_Put(payload, static_cast<int>(size), head_u32(element, 5));
+    NVR_Upgrade_Data_Put(payload, static_cast<int>(size), head.sequence);
   } else if (type != PKG_TYPE_HEARTBEAT && d.recv_queue != nullptr) {
     // Test and push as one step: a full queue drops this packet, not an older one.
     cmtx_hold hold(d.recv_queue->mutex);
@@ -40,6 +35,8 @@ int NVR_data_on_msg(const void *data, int len) {
 
 void NVR_data_recv_element(const uint8_t *element) {
   NVR_cmd_handler_t handler = nvr_data().cmd_handler.load();
-  if (element[13] != PKG_TYPE_MSG || handler == nullptr) return;
-  handler(element + NVR_MSG_HEAD_LEN, static_cast<int>(head_u32(element, 9)));
+  Omvex_msg_head_t head = omvex_head_read(element);
+  if (head.type != PKG_TYPE_MSG || handler == nullptr) return;
+  // The assembler let no size above the largest payload through.
+  handler(element + OMVEX_MSG_HEAD_LEN, static_cast<int>(head.size));
 }

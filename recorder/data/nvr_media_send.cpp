@@ -6,7 +6,7 @@
 #include "nvr_data_state.h"
 #include "nvr_tx.h"
 #include "utils_log.h"
-#include "wire_pending.h"
+#include "omvex_msg.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr uint32_t kSendAtOnceLen = 0x5000;
 bool build_media_packet(std::vector<uint8_t> &buf, const shm_frame_info &info, const void *data, uint32_t len) {
   if (buf.size() < NVR_MEDIA_HEAD_LEN || len > buf.size() - NVR_MEDIA_HEAD_LEN) return false;
   QorProto_Vop_MakePkgHead(buf.data(), len + sizeof(shm_frame_info), PKG_TYPE_MEDIA);
-  std::memcpy(buf.data() + NVR_MSG_HEAD_LEN, &info, sizeof(info));
+  std::memcpy(buf.data() + OMVEX_MSG_HEAD_LEN, &info, sizeof(info));
   std::memcpy(buf.data() + NVR_MEDIA_HEAD_LEN, data, len);
   return true;
 }

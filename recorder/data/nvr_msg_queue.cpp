@@ -5,6 +5,7 @@
 
 #include "nvr_data_state.h"
 #include "nvr_tx.h"
+#include "omvex_msg.h"
 #include "utils_log.h"
 
 int NVR_message_push(const void *element) {
@@ -24,13 +25,12 @@ int NVR_Data_Send_Msg() {
   array_queue *q = nvr_data().send_queue;
   if (q == nullptr || array_queue_is_empty(q) == 0) return -1;
   if (g_NVR_tx_interface.get_status() == CONNECT_STATUS_LOST) return -1;
-  uint8_t packet[NVR_MSG_ELEM_LEN];
+  uint8_t packet[NVR_MSG_ELEMENT_LEN];
   if (array_queue_front(q, packet) != 0) return -1;
-  uint32_t size;
-  std::memcpy(&size, packet + 9, sizeof(size));
+  uint32_t size = omvex_head_read(packet).size;
   // Only this task takes elements out; a size the producer wrote wrong is cut
   // to the element.
-  int len = NVR_MSG_HEAD_LEN + static_cast<int>(std::min<uint32_t>(size, NVR_MSG_ELEM_LEN - NVR_MSG_HEAD_LEN));
+  int len = OMVEX_MSG_HEAD_LEN + static_cast<int>(std::min<uint32_t>(size, NVR_MSG_ELEMENT_LEN - OMVEX_MSG_HEAD_LEN));
   if (g_NVR_tx_interface.send(NVR_TX_KIND_MSG, packet, len) != 0) return -1;
   array_queue_post(q);
   return 0;

@@ -4,16 +4,7 @@
 
 #include "nvr_data.h"
 #include "utils_log.h"
-#include "wire_pending.h"
-
-namespace {
-constexpr uint8_t kMagic[4] = {'Q', 'O', 'R', 'C'};
-
-uint32_t read_le32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-}  // namespace
+#include "omvex_msg.h"
 
 StreamAssembler::StreamAssembler() : buf_(NVR_MSG_RECV_BUF_LEN) {}
 
@@ -41,7 +32,7 @@ bool StreamAssembler::parse_one(const PacketFn &on_packet) {
     return false;
   }
   int at = 0;
-  while (at + 4 <= size_ && std::memcmp(buf_.data() + at, kMagic, 4) != 0) at++;
+  while (at + 4 <= size_ && !omvex_is_magic(buf_.data() + at)) at++;
   if (at + 4 > size_) {
     // No magic: the last three bytes may begin one.
     drop_front(at);
@@ -49,14 +40,14 @@ bool StreamAssembler::parse_one(const PacketFn &on_packet) {
     return false;
   }
   int avail = size_ - at;
-  if (avail < NVR_MSG_HEAD_LEN) {
+  if (avail < OMVEX_MSG_HEAD_LEN) {
     drop_front(at);
     LOG_T("find_flag[%d] not enough  Omvex_msg_head_t m_buffering_size:%d", 1, size_);
     return false;
   }
   const uint8_t *head = buf_.data() + at;
-  uint32_t size = read_le32(head + 9);
-  if (static_cast<uint64_t>(avail) < NVR_MSG_HEAD_LEN + static_cast<uint64_t>(size)) {
+  uint32_t size = omvex_head_read(head).size;
+  if (static_cast<uint64_t>(avail) < OMVEX_MSG_HEAD_LEN + static_cast<uint64_t>(size)) {
     drop_front(at);
     LOG_T("find_flag[%d] size:%d[%d] not enough m_buffering_size:%d", 1, static_cast<int>(size),
           static_cast<int>(size), size_);
@@ -67,8 +58,8 @@ bool StreamAssembler::parse_one(const PacketFn &on_packet) {
     size_ = 0;
     return false;
   }
-  uint8_t element[NVR_MSG_ELEM_LEN] = {};
-  int whole = NVR_MSG_HEAD_LEN + static_cast<int>(size);
+  uint8_t element[NVR_MSG_ELEMENT_LEN] = {};
+  int whole = OMVEX_MSG_HEAD_LEN + static_cast<int>(size);
   std::memcpy(element, head, static_cast<size_t>(whole));
   drop_front(at + whole);
   on_packet(element);

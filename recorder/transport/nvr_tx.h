@@ -63,7 +63,3 @@ int NVR_Rf_Get_Status();
 int NVR_Rf_Heartbeat(uint8_t type, const void *payload, int size);
 int NVR_Rf_PairStart();
 int NVR_Rf_Delete_Pairing();
-
-// The recorder's RF id (remote of every send and link query) and the camera's own.
-extern uint32_t master_id;
-extern uint32_t slave_id;

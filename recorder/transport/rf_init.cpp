@@ -16,7 +16,9 @@
 #include "device_root.h"
 #include "main_system.h"
 #include "nvr_cmd.h"
-#include "rf_chunk_pending.h"
+#include "chunk_send.h"
+#include "link_ids.h"
+#include "msg_recv.h"
 #include "rf_login.h"
 #include "rf_rules.h"
 #include "rf_state.h"
@@ -42,15 +44,18 @@ void set_u32_option(int code, uint32_t value) { rf_setopt(code, &value, 4); }
 
 // The slave id from "slaveId", or a new random one written back and saved.
 void load_slave_id(app_param *params) {
-  if (rf_id_from_text(params->slaveId, sizeof(params->slaveId), &slave_id)) {
-    LOG_W("slave id: %#x", slave_id);
+  uint32_t id = 0;
+  if (rf_id_from_text(params->slaveId, sizeof(params->slaveId), &id)) {
+    g_rf_slave_id = id;
+    LOG_W("slave id: %#x", id);
     return;
   }
   timeval now{};
   gettimeofday(&now, nullptr);
   std::srand(static_cast<unsigned>(now.tv_usec));
-  slave_id = static_cast<uint32_t>(std::rand());
-  rf_id_to_text(slave_id, params->slaveId, sizeof(params->slaveId));
+  id = static_cast<uint32_t>(std::rand());
+  g_rf_slave_id = id;
+  rf_id_to_text(id, params->slaveId, sizeof(params->slaveId));
   rf_save_params();
 }
 
@@ -69,9 +74,13 @@ bool read_interrupts(uint64_t *count) {
 
 RfSupervisor::Env supervision_env() {
   RfSupervisor::Env env;
-  env.link_status = [] { return rf_get_link_status(master_id); };
+  env.link_status = [] { return rf_get_link_status(g_rf_master_id.load()); };
   env.connect_status = [] { return NVR_Rf_Get_Status(); };
-  env.per_totals = QorMdev_Rf_Per_Totals;
+  env.per_totals = [](uint64_t *sent, uint64_t *unacked) {
+    rf_per_counters c = QorMdev_Rf_Per_Get();
+    *sent = c.sent;
+    *unacked = c.not_acked;
+  };
   env.signal_report = [](int level) { NVR_cmd_link_signal_report(level); };
   env.reboot = [] { app_system_reboot(); };
   env.interrupt_file_exists = interrupt_file_exists;
@@ -106,20 +115,21 @@ int NVR_Rf_TX_init(app_param *params) {
 
   s.params = params;
   s.heartbeat_count = 0;
-  for (auto &m : s.send_mutex) m = cmtx_create();
   s.pairing_state = PAIRING_STATE_IDLE;
   s.paired = 0;
-  slave_id = 0;
+  g_rf_slave_id = 0;
 
   if (params != nullptr) load_slave_id(params);
   for (int tries = 0; tries < kSlaveInitTries; tries++) {
-    if (rf_slave_init(slave_id) == 0) break;
+    if (rf_slave_init(g_rf_slave_id.load()) == 0) break;
     LOG_E("Initialization failed");
     sleep(1);
   }
-  if (params != nullptr && rf_id_from_text(params->masterId, sizeof(params->masterId), &master_id)) {
-    LOG_W("master id: %#x", master_id);
-    rf_set_remote_id(&master_id, 1);
+  uint32_t master = 0;
+  if (params != nullptr && rf_id_from_text(params->masterId, sizeof(params->masterId), &master)) {
+    g_rf_master_id = master;
+    LOG_W("master id: %#x", master);
+    rf_set_remote_id(&master, 1);
     s.paired = 1;
   }
   set_u32_option(RF_OPT_RX_CRC_CHECK, 1);
@@ -150,9 +160,5 @@ int NVR_Rf_TX_uninit() {
   s.debug.stop();
   s.supervision.stop();
   rf_cleanup();
-  for (auto &m : s.send_mutex) {
-    cmtx_delete(m);
-    m = nullptr;
-  }
   return 0;
 }

@@ -7,7 +7,8 @@
 #include "main_param.h"
 #include "main_system.h"
 #include "nvr_upgrade.h"
-#include "rf_chunk_pending.h"
+#include "chunk_send.h"
+#include "msg_recv.h"
 #include "rf_rules.h"
 #include "rf_state.h"
 
@@ -16,9 +17,6 @@ NVR_tx_interface_t g_NVR_tx_interface = {
     NVR_Rf_Set_Status,        NVR_Rf_Get_Status, NVR_Rf_Heartbeat,          NVR_Rf_PairStart,
     nullptr,                  NVR_Rf_Delete_Pairing,
 };
-
-uint32_t master_id = 0;
-uint32_t slave_id = 0;
 
 QorDevRfState &s_qordev_rf() {
   static QorDevRfState state;
@@ -37,6 +35,7 @@ int NVR_Rf_Register_Cb(const NVR_tx_callbacks_t *callbacks) {
   if (callbacks == nullptr) return -1;
   QorDevRfState &s = s_qordev_rf();
   s.recv_cb = callbacks->recv_cb;
+  QorMdev_Rf_Set_Recv_Cb(callbacks->recv_cb);
   s.login_cb = callbacks->login_cb;
   s.heartbeat_cb = callbacks->heartbeat_cb;
   return 0;

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "app_param.h"
-#include "cmtx.h"
 #include "nvr_tx.h"
 #include "stop_thread.h"
 
@@ -17,9 +16,6 @@ struct QorDevRfState {
   std::atomic<int> link{0};             // last rf_get_link_status of the recorder
   std::atomic<int> heartbeat_count{0};  // supervision passes since the recorder's last packet
   std::atomic<bool> recv_task_started{false};
-  // One send mutex and packet counter per kind (message, audio, video).
-  cmtx send_mutex[3] = {nullptr, nullptr, nullptr};
-  uint32_t send_seq[3] = {0, 0, 0};
   std::atomic<void (*)(const void *, int)> recv_cb{nullptr};
   std::atomic<int (*)()> login_cb{nullptr};
   std::atomic<int (*)()> heartbeat_cb{nullptr};

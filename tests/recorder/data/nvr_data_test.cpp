@@ -56,7 +56,7 @@ Bytes packet(uint8_t type, const std::string &payload) {
 
 Bytes element(uint8_t type, const std::string &payload) {
   Bytes e = packet(type, payload);
-  e.resize(NVR_MSG_ELEM_LEN, 0);
+  e.resize(NVR_MSG_ELEMENT_LEN, 0);
   return e;
 }
 
@@ -126,7 +126,7 @@ TEST_F(NvrData, ReceivedPacketsAreRoutedByType) {
   EXPECT_EQ(g_seen[1], (std::pair<uint8_t, std::string>{4, "heartbeat"}));
   array_queue *q = nvr_data().recv_queue;
   ASSERT_EQ(array_queue_size(q), 3);
-  uint8_t e[NVR_MSG_ELEM_LEN];
+  uint8_t e[NVR_MSG_ELEMENT_LEN];
   std::vector<int> types;
   while (array_queue_pop(q, e) == 0) types.push_back(e[13]);
   EXPECT_EQ(types, (std::vector<int>{2, 1, 9}));
@@ -139,7 +139,7 @@ TEST_F(NvrData, FullReceiveQueueDropsTheNewPacket) {
   }
   array_queue *q = nvr_data().recv_queue;
   EXPECT_EQ(array_queue_size(q), NVR_MSG_QUEUE_SLOTS);
-  uint8_t e[NVR_MSG_ELEM_LEN];
+  uint8_t e[NVR_MSG_ELEMENT_LEN];
   ASSERT_EQ(array_queue_pop(q, e), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(e + 14), 2), "m0");
   EXPECT_EQ(g_seen.size(), static_cast<size_t>(NVR_MSG_QUEUE_SLOTS + 2));

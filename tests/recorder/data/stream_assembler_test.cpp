@@ -43,7 +43,7 @@ struct Feeder {
       uint32_t size;
       std::memcpy(&size, e + 9, 4);
       bool zero = true;
-      for (int i = NVR_MSG_HEAD_LEN + static_cast<int>(size); i < NVR_MSG_ELEM_LEN; i++) zero = zero && e[i] == 0;
+      for (int i = OMVEX_MSG_HEAD_LEN + static_cast<int>(size); i < NVR_MSG_ELEMENT_LEN; i++) zero = zero && e[i] == 0;
       got.push_back({e[13], std::string(reinterpret_cast<const char *>(e + 14), size), zero});
     });
   }

@@ -8,12 +8,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "api/rf_api.h"
 #include "chunk_head.h"
 #include "le_bytes.h"
+#include "link_ids.h"
+#include "main_param.h"
 #include "module_entries.h"
 #include "msg_code.h"
 #include "notifications/device_login.pb-c.h"
@@ -85,9 +89,10 @@ Bytes login_answer() {
   return packet(PKG_TYPE_MSG, payload);
 }
 
-// Frame bytes that tell their frame number.
+// Frame bytes that tell their frame number. Each packet is one chunk, which
+// always asks for its acknowledgement, so every frame sent is known to arrive.
 Bytes frame_bytes(uint32_t no) {
-  Bytes b(300 + (no % 7) * 200);
+  Bytes b(300 + (no % 7) * 50);
   for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(no * 7 + i);
   return b;
 }
@@ -175,13 +180,16 @@ TEST_F(NvrLinkAirTest, CameraLogsInAndItsVideoArrivesFromAKeyFrameOnInOrder) {
   ASSERT_TRUE(wait_until([] { return g_NVR_tx_interface.get_status() == CONNECT_STATUS_LOGGED_IN; }, 60s));
   ASSERT_TRUE(wait_until([&] { return far_.packets(kAirVideo).size() >= 15; }, 90s));
 
-  // The login came first, and the signal level followed it.
+  // The login came first, and the signal level follows it once logged in.
+  auto has_code = [this](int32_t code) {
+    for (const Bytes &m : far_.packets(kAirMessage))
+      if (msg_code_head_code(m.data() + OMVEX_MSG_HEAD_LEN) == code) return true;
+    return false;
+  };
+  EXPECT_TRUE(wait_until([&] { return has_code(MSG_CODE_SIGNAL_STATE); }, kLinkUpWait));
   std::vector<Bytes> msgs = far_.packets(kAirMessage);
-  ASSERT_GE(msgs.size(), 2u);
+  ASSERT_FALSE(msgs.empty());
   EXPECT_EQ(msg_code_head_code(msgs[0].data() + OMVEX_MSG_HEAD_LEN), MSG_CODE_DEVICE_LOGIN);
-  bool signal = false;
-  for (const Bytes &m : msgs) signal = signal || msg_code_head_code(m.data() + OMVEX_MSG_HEAD_LEN) == MSG_CODE_SIGNAL_STATE;
-  EXPECT_TRUE(signal);
 
   std::vector<Bytes> video = far_.packets(kAirVideo);
   uint32_t last = 0;
@@ -198,6 +206,27 @@ TEST_F(NvrLinkAirTest, CameraLogsInAndItsVideoArrivesFromAKeyFrameOnInOrder) {
     last = info.frame_no;
     EXPECT_EQ(Bytes(p.begin() + 70, p.end()), frame_bytes(info.frame_no)) << info.frame_no;
   }
+}
+
+// Without pairing ids the camera runs unpaired: it makes itself an id, keeps
+// it in app.json, and tries no login while the recorder is there.
+TEST_F(NvrLinkAirTest, CameraWithoutPairingIdsRunsUnpaired) {
+  main_param *mp = main_param_instance();
+  main_param_init(mp);
+  std::memset(mp->app_param.masterId, 0, sizeof(mp->app_param.masterId));
+  std::memset(mp->app_param.slaveId, 0, sizeof(mp->app_param.slaveId));
+  ASSERT_EQ(NVR_module_init(&mp->app_param), 0);
+  ASSERT_EQ(NVR_module_start(), 0);
+  master_->start();
+
+  std::string id = mp->app_param.slaveId;
+  ASSERT_EQ(id.rfind("0x", 0), 0u) << id;
+  EXPECT_EQ(id, (std::ostringstream() << "0x" << std::hex << g_rf_slave_id.load()).str());
+  EXPECT_NE(root.read("/mnt/config/json/app.json").find("\"" + id + "\""), std::string::npos);
+
+  std::this_thread::sleep_for(5s);
+  EXPECT_TRUE(far_.packets(kAirMessage).empty());
+  EXPECT_EQ(g_NVR_tx_interface.get_status(), CONNECT_STATUS_LOST);
 }
 
 }  // namespace

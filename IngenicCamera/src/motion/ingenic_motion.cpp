@@ -87,7 +87,8 @@ void ingenic_ivs_md_task(MotionState &s) {
 }
 
 // The kit's parameter record from the settings; false when the grid cannot
-// be handed over (checked, since a cell size of 0 would be divided by).
+// be handed over: a grid beyond the table, a cell of no width or height (the
+// kit divides by the cell size), a sensitivity beyond the min_pos table.
 bool build_param(MotionState &s, const motion_info &m) {
   const int rx = m.alarmmode.rect_x, ry = m.alarmmode.rect_y;
   if (!camera_motion_grid_fits(rx, ry) || m.width < rx || m.height < ry || m.sensitivity < 1 || m.sensitivity > 5) {
@@ -96,6 +97,12 @@ bool build_param(MotionState &s, const motion_info &m) {
     return false;
   }
   const int n = rx * ry;
+  for (int i = 0; i < n; ++i) {
+    if (m.rect[i].w <= 0 || m.rect[i].h <= 0) {
+      LOG_E("motion settings refused: cell %d is %d x %d", i, m.rect[i].w, m.rect[i].h);
+      return false;
+    }
+  }
   s.rects.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const motion_rect &r = m.rect[i];

@@ -245,7 +245,8 @@ TEST_F(MotionCheck, GridSizesAcceptedAndRefused) {
 }
 
 // Settings that would make a cell of size 0 or read past the sensitivity
-// table are refused at start, without touching the kit.
+// table, and a grid cell of height 0, are refused at start, without touching
+// the kit.
 TEST_F(MotionCheck, StartRefusesUnusableSettings) {
   struct Case {
     int width, height, cols, rows, sensitivity;
@@ -259,8 +260,14 @@ TEST_F(MotionCheck, StartRefusesUnusableSettings) {
     info.sensitivity = c.sensitivity;
     EXPECT_EQ(ingenic_motion_start(), -1);
   }
+  info.width = 640;
+  info.height = 360;
+  info.sensitivity = 3;
+  grid(2, 2);
+  info.rect[3].h = 0;
+  EXPECT_EQ(ingenic_motion_start(), -1);
   EXPECT_EQ(ingenic_motion_stop(), 0);
-  EXPECT_TRUE(log.contains("motion settings refused")) << log.text();
+  EXPECT_TRUE(log.contains("motion settings refused: cell 3 is 320 x 0")) << log.text();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "camera_handle.h"
 #include "camera_test_support.h"
 #include "decoded_picture.h"
+#include "ingenic_motion.h"
 #include "sdk_cmd.h"
 #include "shm_stream.h"
 #include "wait_until.h"
@@ -176,7 +177,9 @@ TEST_F(CameraDetect, WalkingPersonRaisesAlarmsIsTrackedAndOutlined) {
     for (size_t i = 1; i < g_alarms.size(); ++i) {
       if (g_alarms[i].type != ALARM_EVENT_PERSON) continue;
       for (size_t j = 0; j < i; ++j)
-        if (g_alarms[j].type == ALARM_EVENT_PERSON) EXPECT_GE(g_alarms[i].time - g_alarms[j].time, 2u);
+        if (g_alarms[j].type == ALARM_EVENT_PERSON) {
+          EXPECT_GE(g_alarms[i].time - g_alarms[j].time, 2u);
+        }
     }
   }
 

@@ -3,6 +3,7 @@
 // settings it refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 

@@ -3,6 +3,7 @@
 // intrusion alarm rule, stop without a thread, refused settings and the fatal
 // signals.
 #include <gtest/gtest.h>
+#include <imp/imp_ivs_persondet.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,8 +234,9 @@ TEST_F(PersonRunnerTest, BoxesExpireOnTheSeventhEmptyPass) {
   ASSERT_EQ(pass(), 0);
   osd_taken();
   boxes({});
-  // Pass 1 follows the detection; passes 2..7 count 0..5: nothing hidden.
-  for (int i = 1; i <= 7; ++i) {
+  // The detection's own pass counted 0 -> 1 (nothing was drawn before it);
+  // pass 1 follows the detection; passes 2..6 count 1 -> 6: nothing hidden.
+  for (int i = 1; i <= 6; ++i) {
     ASSERT_EQ(pass(), 0);
     EXPECT_EQ(hides(osd_taken()), 0) << i;
   }
@@ -244,7 +246,8 @@ TEST_F(PersonRunnerTest, BoxesExpireOnTheSeventhEmptyPass) {
   ASSERT_EQ(pass(), 0);
   EXPECT_EQ(hides(osd_taken()), 0);
 
-  // Four empty passes, a detection, then the count goes on from 4.
+  // Five empty passes and a detection pass count 0 -> 6; the pass right after
+  // the detection does not count; the next one hides.
   for (int i = 0; i < 4; ++i) pass();
   boxes({{10, 10, 20, 20, 0.9f, {}}});
   ASSERT_EQ(pass(), 0);

@@ -168,7 +168,11 @@ class MotionKit : public MediaRig {
   static constexpr int kW = 320, kH = 180;
   bool start(const char *scene) {
     root.write("/etc/imp/persons.conf", scene);
-    if (!bring_up()) return false;
+    // An upright sensor (1920 x 1080): the picture shows the scene as drawn.
+    root.write("/proc/jz/sinfo/info", "sensor :sc2335\n");
+    sensor_w = 1920;
+    sensor_h = 1080;
+    if (!bring_up("sc2335")) return false;
     IMPFSChnAttr fs = fs_attr(kW, kH, sensor_w, sensor_h, 15);
     IMPCell src{DEV_ID_FS, 0, 0}, dst{DEV_ID_IVS, 0, 0};
     // A grid of 2 columns and 4 rows.
@@ -221,8 +225,8 @@ class MotionKit : public MediaRig {
 // person moves only in the top-left cell of row 0; the top-right cell, with
 // texture and noise only, never moves.
 TEST_F(MotionKit, ReportsTheCellsWhereThePictureMoves) {
-  // Sensor 2304 x 1296: the person walks in the top-left quadrant above the band.
-  ASSERT_TRUE(start("person = 160 220 2 150,150 900,150\n"));
+  // The person walks in the top-left quadrant above the band (y 472..607).
+  ASSERT_TRUE(start("person = 160 220 2 150,150 700,150\n"));
   int with_regions = 0;
   const std::set<int> seen = cells(30, &with_regions);
   EXPECT_GT(with_regions, 0);

@@ -34,16 +34,6 @@ std::vector<imp_host::Frame> pictures(int w, int h) {
   return out;
 }
 
-IMPFrameInfo info_of(imp_host::Frame &f) {
-  IMPFrameInfo i{};
-  i.width = static_cast<uint32_t>(f.width);
-  i.height = static_cast<uint32_t>(f.height);
-  i.pixfmt = PIX_FMT_NV12;
-  i.size = static_cast<uint32_t>(f.data.size());
-  i.virAddr = reinterpret_cast<uintptr_t>(f.data.data());
-  return i;
-}
-
 double read_seconds(const imp_host::Frame &f, int64_t n) {
   const auto t0 = Clock::now();
   for (int64_t i = 0; i < n; ++i) {
@@ -57,7 +47,7 @@ double read_seconds(const imp_host::Frame &f, int64_t n) {
 void run(benchmark::State &state, IMPIVSInterface *kit, std::vector<imp_host::Frame> &pics) {
   kit->init(kit);
   std::vector<IMPFrameInfo> infos;
-  for (auto &p : pics) infos.push_back(info_of(p));
+  for (auto &p : pics) infos.push_back(imp_host::frame_info(p));
   int64_t n = 0;
   const auto t0 = Clock::now();
   for (auto _ : state) {

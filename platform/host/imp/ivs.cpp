@@ -163,14 +163,7 @@ extern "C" int IMP_IVS_GetResult(int ChnNum, void **result) {
     c.busy = true;
     iface = c.iface;
   }
-  IMPFrameInfo info{};
-  info.index = static_cast<int>(frame->number % 16);
-  info.width = static_cast<uint32_t>(frame->width);
-  info.height = static_cast<uint32_t>(frame->height);
-  info.pixfmt = PIX_FMT_NV12;
-  info.size = static_cast<uint32_t>(frame->data.size());
-  info.virAddr = reinterpret_cast<uintptr_t>(frame->data.data());
-  info.timeStamp = frame->timestamp_us;
+  IMPFrameInfo info = imp_host::frame_info(*frame);
   int ret = 0;
   if (iface->preProcessSync != nullptr) ret = iface->preProcessSync(iface, &info);
   if (ret >= 0 && iface->processAsync != nullptr) ret = iface->processAsync(iface, &info);

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "pixel_groups.h"
+
 namespace {
 
 constexpr int kBlock = 8;
@@ -50,38 +52,12 @@ std::vector<uint8_t> moved_blocks(const uint8_t *cur, const uint8_t *prev, int w
   return moved;
 }
 
-// 8-connected groups of moved blocks, as regions in pixels.
+// Groups of moved blocks, as regions in pixels, largest first.
 std::vector<Region> group_blocks(std::vector<uint8_t> moved, int w, int h, int bw, int bh) {
   std::vector<Region> regions;
-  std::vector<int> stack;
-  for (int start = 0; start < bw * bh; ++start) {
-    if (!moved[start]) continue;
-    Region r{w, h, -1, -1, {}};
-    moved[start] = 0;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const int i = stack.back();
-      stack.pop_back();
-      r.blocks.push_back(i);
-      const int bx = i % bw, by = i / bw;
-      r.x0 = std::min(r.x0, bx * kBlock);
-      r.y0 = std::min(r.y0, by * kBlock);
-      r.x1 = std::max(r.x1, std::min(w, (bx + 1) * kBlock) - 1);
-      r.y1 = std::max(r.y1, std::min(h, (by + 1) * kBlock) - 1);
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = bx + dx, ny = by + dy;
-          if (nx < 0 || ny < 0 || nx >= bw || ny >= bh) continue;
-          const int n = ny * bw + nx;
-          if (moved[n]) {
-            moved[n] = 0;
-            stack.push_back(n);
-          }
-        }
-      }
-    }
-    regions.push_back(std::move(r));
-  }
+  for (imp_host::CellGroup &g : imp_host::group_cells(std::move(moved), bw, bh))
+    regions.push_back({g.x0 * kBlock, g.y0 * kBlock, std::min(w, (g.x1 + 1) * kBlock) - 1,
+                       std::min(h, (g.y1 + 1) * kBlock) - 1, std::move(g.cells)});
   std::stable_sort(regions.begin(), regions.end(), [](const Region &a, const Region &b) { return a.area() > b.area(); });
   return regions;
 }

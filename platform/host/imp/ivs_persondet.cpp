@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "pixel_groups.h"
 #include "test_picture.h"
 
 namespace {
@@ -36,40 +37,15 @@ void detect(PersonKit &k, const uint8_t *nv12, int w, int h) {
   for (int y = 0; y < ch; ++y)
     for (int x = 0; x < cw; ++x) mark[static_cast<size_t>(y) * cw + x] = clothing(chroma + static_cast<size_t>(y) * w + 2 * x);
   std::vector<IVSPersonBox> found;
-  std::vector<int> stack;
-  for (int start = 0; start < cw * ch; ++start) {
-    if (!mark[start]) continue;
-    int x0 = cw, y0 = ch, x1 = -1, y1 = -1, samples = 0;
-    mark[start] = 0;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const int i = stack.back();
-      stack.pop_back();
-      ++samples;
-      const int x = i % cw, y = i / cw;
-      x0 = std::min(x0, x);
-      y0 = std::min(y0, y);
-      x1 = std::max(x1, x);
-      y1 = std::max(y1, y);
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= cw || ny >= ch) continue;
-          const int n = ny * cw + nx;
-          if (mark[n]) {
-            mark[n] = 0;
-            stack.push_back(n);
-          }
-        }
-      }
-    }
+  for (const imp_host::CellGroup &g : imp_host::group_cells(std::move(mark), cw, ch)) {
+    const int samples = static_cast<int>(g.cells.size());
     if (samples < IVS_PERSON_MIN_SAMPLES) continue;
     IVSPersonBox b{};
-    b.x0 = 2 * x0;
-    b.y0 = 2 * y0;
-    b.x1 = 2 * x1 + 1;
-    b.y1 = 2 * y1 + 1;
-    b.confidence = static_cast<float>(samples) / static_cast<float>((x1 - x0 + 1) * (y1 - y0 + 1));
+    b.x0 = 2 * g.x0;
+    b.y0 = 2 * g.y0;
+    b.x1 = 2 * g.x1 + 1;
+    b.y1 = 2 * g.y1 + 1;
+    b.confidence = static_cast<float>(samples) / static_cast<float>((g.x1 - g.x0 + 1) * (g.y1 - g.y0 + 1));
     found.push_back(b);
   }
   auto area = [](const IVSPersonBox &b) { return int64_t{b.x1 - b.x0 + 1} * (b.y1 - b.y0 + 1); };

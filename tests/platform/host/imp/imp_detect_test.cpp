@@ -77,16 +77,6 @@ std::shared_ptr<imp_host::Frame> picture(int w, int h, const std::vector<PersonB
   return f;
 }
 
-IMPFrameInfo info_of(imp_host::Frame &f) {
-  IMPFrameInfo i{};
-  i.width = static_cast<uint32_t>(f.width);
-  i.height = static_cast<uint32_t>(f.height);
-  i.pixfmt = PIX_FMT_NV12;
-  i.size = static_cast<uint32_t>(f.data.size());
-  i.virAddr = reinterpret_cast<uintptr_t>(f.data.data());
-  return i;
-}
-
 class PersonKit : public ::testing::Test {
  protected:
   PersonKit() {
@@ -98,7 +88,7 @@ class PersonKit : public ::testing::Test {
   ~PersonKit() override { PersonDetInterfaceExit(kit); }
   // The boxes the kit finds in f.
   std::vector<IVSPersonBox> find(imp_host::Frame &f) {
-    IMPFrameInfo i = info_of(f);
+    IMPFrameInfo i = imp_host::frame_info(f);
     void *out = nullptr;
     EXPECT_EQ(kit->preProcessSync(kit, &i), 0);
     EXPECT_EQ(kit->processAsync(kit, &i), 0);
@@ -152,7 +142,7 @@ TEST_F(PersonKit, FindsNobodyInAnEmptyOrGreyPicture) {
 // size claims.
 TEST_F(PersonKit, RefusesWithoutInitOrWithAShortPicture) {
   auto f = picture(64, 36, {});
-  IMPFrameInfo i = info_of(*f);
+  IMPFrameInfo i = imp_host::frame_info(*f);
   EXPECT_LT(kit->preProcessSync(kit, &i), 0);
   ASSERT_EQ(kit->init(kit), 0);
   i.size = 10;

@@ -143,7 +143,8 @@ int IVS_MD_Check(const IVSMoveResult *result) {
   const int rx = m->alarmmode.rect_x, ry = m->alarmmode.rect_y;
   if (!camera_motion_grid_fits(rx, ry)) return 0;
   const motion_osd_ops osd{s.osd_draw.load(), s.osd_show.load()};
-  const int regions = result->count < 0 ? 0 : (result->count > IVS_MOVE_MAX_REGIONS ? IVS_MOVE_MAX_REGIONS : result->count);
+  const int regions =
+      result->count < 0 ? 0 : (result->count > IVS_MOVE_MAX_REGIONS ? IVS_MOVE_MAX_REGIONS : result->count);
   const bool single = rx * ry == 1;
   bool hit = false;
   for (int i = 0; i < regions; ++i) {
@@ -163,7 +164,9 @@ int IVS_MD_Check(const IVSMoveResult *result) {
       tracker(type, s.largest.x, s.largest.y, 0, 0);
     s.largest = {};
   }
-  struct timespec pause {0, 40 * 1000 * 1000};
+  struct timespec pause {
+    0, 40 * 1000 * 1000
+  };
   nanosleep(&pause, nullptr);
   if (m->show == 1)
     for (int i = 0; i < regions; ++i) osd.show(MOTION_OSD_GROUP, MOTION_OSD_REGION, 0, nullptr);
@@ -174,7 +177,9 @@ int IVS_MD_Check(const IVSMoveResult *result) {
     cells.count = 1;
     cells.cell[0] = 1;
   } else {
-    const int listed = result->cell_count < 0 ? 0 : (result->cell_count > IVS_MOVE_MAX_CELLS ? IVS_MOVE_MAX_CELLS : result->cell_count);
+    const int listed = result->cell_count < 0
+                           ? 0
+                           : (result->cell_count > IVS_MOVE_MAX_CELLS ? IVS_MOVE_MAX_CELLS : result->cell_count);
     for (int i = 0; i < listed && cells.count < CAMERA_MOTION_RECTS; ++i) {
       const IVSMoveCell &c = result->cells[i];
       if (c.row < 0 || c.row >= ry || c.column < 0 || c.column >= rx) continue;

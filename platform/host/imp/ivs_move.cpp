@@ -58,7 +58,8 @@ std::vector<Region> group_blocks(std::vector<uint8_t> moved, int w, int h, int b
   for (imp_host::CellGroup &g : imp_host::group_cells(std::move(moved), bw, bh))
     regions.push_back({g.x0 * kBlock, g.y0 * kBlock, std::min(w, (g.x1 + 1) * kBlock) - 1,
                        std::min(h, (g.y1 + 1) * kBlock) - 1, std::move(g.cells)});
-  std::stable_sort(regions.begin(), regions.end(), [](const Region &a, const Region &b) { return a.area() > b.area(); });
+  std::stable_sort(regions.begin(), regions.end(),
+                   [](const Region &a, const Region &b) { return a.area() > b.area(); });
   return regions;
 }
 
@@ -71,7 +72,8 @@ void analyse(MoveKit &k, const uint8_t *luma, int w, int h) {
     const int sense = std::clamp(p.sense, 0, 4);
     const int threshold = 60 - 5 * sense;
     const int bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
-    std::vector<Region> regions = group_blocks(moved_blocks(luma, k.prev->data(), w, h, threshold, bw, bh), w, h, bw, bh);
+    std::vector<Region> regions =
+        group_blocks(moved_blocks(luma, k.prev->data(), w, h, threshold, bw, bh), w, h, bw, bh);
     const int64_t min_area = int64_t{std::max(0, p.min_w)} * std::max(0, p.min_h) / 8;
     std::erase_if(regions, [min_area](const Region &r) { return r.area() < min_area; });
     for (const Region &r : regions) {
@@ -149,12 +151,12 @@ extern "C" IMPIVSInterface *MoveInterfaceInit(void *param) {
   auto *k = new MoveKit{};
   k->param = p;
   k->prev = new std::vector<uint8_t>;
-  k->iface = {&k->param,      static_cast<int>(sizeof(IVSMoveParam)),
-              PIX_FMT_NV12,   kit_init,
-              kit_exit,       kit_pre,
-              kit_process,    kit_get_result,
+  k->iface = {&k->param,          static_cast<int>(sizeof(IVSMoveParam)),
+              PIX_FMT_NV12,       kit_init,
+              kit_exit,           kit_pre,
+              kit_process,        kit_get_result,
               kit_release_result, kit_get_param,
-              kit_set_param,  kit_flush};
+              kit_set_param,      kit_flush};
   return &k->iface;
 }
 

@@ -35,7 +35,8 @@ void detect(PersonKit &k, const uint8_t *nv12, int w, int h) {
   const uint8_t *chroma = nv12 + static_cast<size_t>(w) * h;
   std::vector<uint8_t> mark(static_cast<size_t>(cw) * ch);
   for (int y = 0; y < ch; ++y)
-    for (int x = 0; x < cw; ++x) mark[static_cast<size_t>(y) * cw + x] = clothing(chroma + static_cast<size_t>(y) * w + 2 * x);
+    for (int x = 0; x < cw; ++x)
+      mark[static_cast<size_t>(y) * cw + x] = clothing(chroma + static_cast<size_t>(y) * w + 2 * x);
   std::vector<IVSPersonBox> found;
   for (const imp_host::CellGroup &g : imp_host::group_cells(std::move(mark), cw, ch)) {
     const int samples = static_cast<int>(g.cells.size());
@@ -107,12 +108,12 @@ extern "C" IMPIVSInterface *PersonDetInterfaceInit(void *param) {
   if (p.width <= 0 || p.height <= 0 || p.permcnt < 0 || p.permcnt > IVS_PERSON_PERMS) return nullptr;
   auto *k = new PersonKit{};
   k->param = p;
-  k->iface = {&k->param,     static_cast<int>(sizeof(IVSPersonParam)),
-              PIX_FMT_NV12,  kit_init,
-              kit_exit,      kit_pre,
-              kit_process,   kit_get_result,
+  k->iface = {&k->param,          static_cast<int>(sizeof(IVSPersonParam)),
+              PIX_FMT_NV12,       kit_init,
+              kit_exit,           kit_pre,
+              kit_process,        kit_get_result,
               kit_release_result, kit_get_param,
-              kit_set_param, kit_flush};
+              kit_set_param,      kit_flush};
   return &k->iface;
 }
 

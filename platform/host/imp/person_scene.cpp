@@ -13,8 +13,8 @@ namespace {
 bool parse_person(std::string_view text, ScriptedPerson &out) {
   std::istringstream in{std::string(text)};
   ScriptedPerson p;
-  if (!(in >> p.width >> p.height >> p.seconds) || p.width < 2 || p.height < 2 || p.seconds <= 0 ||
-      p.width > 100000 || p.height > 100000)
+  if (!(in >> p.width >> p.height >> p.seconds) || p.width < 2 || p.height < 2 || p.seconds <= 0 || p.width > 100000 ||
+      p.height > 100000)
     return false;
   std::string point;
   while (in >> point) {

@@ -8,7 +8,7 @@ namespace imp_host {
 
 struct CellGroup {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // bounding box in cells, both corners inside
-  std::vector<int> cells;                 // indices (y * w + x) of its cells
+  std::vector<int> cells;                // indices (y * w + x) of its cells
 };
 
 // The groups of the cells whose mark is not 0, in the order of their first

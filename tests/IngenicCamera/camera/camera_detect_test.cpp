@@ -189,8 +189,8 @@ TEST_F(CameraDetect, WalkingPersonRaisesAlarmsIsTrackedAndOutlined) {
     const char *ring, *file;
     int w, h;
   };
-  for (const Stream &s : {Stream{"VIDEO_MAIN", "/tmp/main.h264", kMainW, kMainH},
-                          Stream{"VIDEO_SUB", "/tmp/sub.h264", kSubW, kSubH}}) {
+  for (const Stream &s :
+       {Stream{"VIDEO_MAIN", "/tmp/main.h264", kMainW, kMainH}, Stream{"VIDEO_SUB", "/tmp/sub.h264", kSubW, kSubH}}) {
     SCOPED_TRACE(s.ring);
     const RgbPicture pic = decode_last_picture(root, record(s.ring, s.file, 25), "h264", s.w, s.h);
     ASSERT_FALSE(pic.empty());

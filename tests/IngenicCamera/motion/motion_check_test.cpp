@@ -252,7 +252,7 @@ TEST_F(MotionCheck, StartRefusesUnusableSettings) {
   struct Case {
     int width, height, cols, rows, sensitivity;
   };
-  const Case cases[] = {{0, 360, 1, 1, 3}, {640, 0, 1, 1, 3}, {10, 360, 20, 10, 3},
+  const Case cases[] = {{0, 360, 1, 1, 3},   {640, 0, 1, 1, 3},   {10, 360, 20, 10, 3},
                         {640, 360, 0, 1, 3}, {640, 360, 1, 1, 0}, {640, 360, 1, 1, 6}};
   for (const Case &c : cases) {
     info.width = c.width;

@@ -30,9 +30,9 @@ struct Largest {
 
 struct PersonRunner {
   std::atomic<personDet_info *> info{nullptr};
-  IMPIVSInterface *kit = nullptr;       // under mu
-  std::mutex mu;                         // the module mutex: a whole pass, or a parameter change
-  std::mutex life;                       // start and stop against each other
+  IMPIVSInterface *kit = nullptr;  // under mu
+  std::mutex mu;                   // the module mutex: a whole pass, or a parameter change
+  std::mutex life;                 // start and stop against each other
   std::atomic<int> running{0};
   std::atomic<camera_person_tracker_cb> tracker{nullptr};
   std::atomic<person_alarm_cb> person_cb{nullptr};
@@ -124,13 +124,17 @@ void *Get_IvsPersonDet_Proc(void *arg) {
     IMPFrameInfo frame{};
     if (IMP_FrameSource_SnapFrame(s->channel, PIX_FMT_NV12, s->width, s->height, buffer.data(), &frame) != 0) {
       LOG_E("%d get frame failed try again", 1);
-      struct timespec pause {0, 30 * 1000 * 1000};
+      struct timespec pause {
+        0, 30 * 1000 * 1000
+      };
       nanosleep(&pause, nullptr);
       continue;
     }
     if (person_pass(r.kit, &frame, &times) != 0) break;
     lock.unlock();
-    struct timespec pause {0, 20 * 1000 * 1000};
+    struct timespec pause {
+      0, 20 * 1000 * 1000
+    };
     nanosleep(&pause, nullptr);
   }
   person_boxes_clear();

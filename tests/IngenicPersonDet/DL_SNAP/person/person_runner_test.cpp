@@ -161,8 +161,8 @@ TEST_F(PersonRunnerTest, IntrusionAreaEdges) {
     int x, y;
     bool inside;
   };
-  const Case cases[] = {{0, 5, true},   {5, 0, true},  {10, 5, false}, {5, 10, false}, {5, 5, true},
-                        {-1, 5, false}, {5, -1, false}, {11, 5, false}, {0, 0, true},  {9, 9, true}};
+  const Case cases[] = {{0, 5, true},   {5, 0, true},   {10, 5, false}, {5, 10, false}, {5, 5, true},
+                        {-1, 5, false}, {5, -1, false}, {11, 5, false}, {0, 0, true},   {9, 9, true}};
   for (const Case &c : cases) EXPECT_EQ(Check_Intrusion_Area(c.x, c.y), c.inside) << c.x << "," << c.y;
   // A quadrilateral that is not a rectangle, corners in order.
   const invasion_point diamond[4] = {{0, 50, 0}, {1, 100, 50}, {2, 50, 100}, {3, 0, 50}};

@@ -28,12 +28,12 @@ TEST(PersonScene, LinesAreParsedOrRefused) {
       {"person = 120 300 8 200,600 1700,600", true},
       {"person = 80 200 5 100,100 900,100 900,500", true},
       {"person = 80 200 5 640,360", true},
-      {"person = 80 200 5", false},            // no path
-      {"person = 80 200 0 1,1 2,2", false},    // no walking time
-      {"person = 1 200 5 1,1", false},         // too narrow to draw
-      {"person = 80 200 5 1;1", false},        // not a point
+      {"person = 80 200 5", false},          // no path
+      {"person = 80 200 0 1,1 2,2", false},  // no walking time
+      {"person = 1 200 5 1,1", false},       // too narrow to draw
+      {"person = 80 200 5 1;1", false},      // not a point
       {"person = 80 200 5 1,1x", false},
-      {"walker = 80 200 5 1,1", false},        // unknown key
+      {"walker = 80 200 5 1,1", false},  // unknown key
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);

@@ -41,13 +41,13 @@ typedef struct {
 } IVSMoveRect;
 
 typedef struct {
-  int32_t sense;         // 0 (least) .. 4 (most sensitive)
-  int32_t min_h;         // smallest moving object
+  int32_t sense;  // 0 (least) .. 4 (most sensitive)
+  int32_t min_h;  // smallest moving object
   int32_t min_w;
-  IVSMoveRect *rects;    // the grid cells (the caller's, kept until destroyed)
+  IVSMoveRect *rects;  // the grid cells (the caller's, kept until destroyed)
   int32_t rect_cnt;
   int32_t skip_cnt;
-  int32_t cell_w;        // size of one grid cell
+  int32_t cell_w;  // size of one grid cell
   int32_t cell_h;
   uint8_t light;
   uint8_t reserved0[3];
@@ -55,7 +55,7 @@ typedef struct {
   int32_t timeon;
   int32_t timeoff;
   int32_t model;
-  int32_t width;         // the analysed picture
+  int32_t width;  // the analysed picture
   int32_t height;
   int32_t reserved1[3];
 } IVSMoveParam;
@@ -67,10 +67,10 @@ typedef struct {
 
 typedef struct {
   int32_t ret;
-  int32_t count;                                  // moving regions
+  int32_t count;  // moving regions
   IVSMoveRect rect[IVS_MOVE_MAX_REGIONS];
   int32_t reserved[2];
-  IVSMoveCell cells[IVS_MOVE_MAX_CELLS];          // touched grid cells
+  IVSMoveCell cells[IVS_MOVE_MAX_CELLS];  // touched grid cells
   int32_t cell_count;
 } IVSMoveResult;
 

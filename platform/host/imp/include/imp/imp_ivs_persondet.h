@@ -42,7 +42,7 @@ typedef struct {
   uint8_t reserved0[3];
   int32_t skip_num;
   int32_t reserved1;
-  int32_t width;   // the analysed picture
+  int32_t width;  // the analysed picture
   int32_t height;
   int32_t reserved2[3];
   int32_t sense;

@@ -157,8 +157,7 @@ void EncoderChannel::encode_one(const FramePtr &frame) {
     scale_nv12(*frame, scaled->data.data(), settings.width, settings.height);
     ok = codec_->encode(*scaled, idr, pic);
   }
-  if (!ok) return;
-  pic.timestamp_us = frame->timestamp_us;
+  if (!ok) return;  // not lost: a codec may give it back with a later picture
   {
     std::lock_guard lock(mu_);
     if (idr && pic.idr) force_idr_ = false;

@@ -6,7 +6,9 @@
 # the ratio camd / bare of the CPU per encoded pixel (so that a loaded machine,
 # on which either falls behind its rates, does not skew it; at full rates it
 # is the ratio of the CPU figures), and per thread of camd its CPU and its
-# voluntary wake-ups (context switches) a second.
+# voluntary wake-ups (context switches) a second. The bare encode includes the
+# JPEG snapshot channel: camd keeps it receiving the sub stream's pictures all
+# the time, so it is one of the streams the camera encodes.
 #
 # Usage: bench/camera_video/camd_cpu.sh [WARM_UP_SECONDS [WINDOW_SECONDS]]
 # (default 15 and 30). Needs a build (build/bin/camd, build/bin/bare_encode)
@@ -59,11 +61,11 @@ wait "$bare" 2>/dev/null || true
 camd_cpu=$(awk -v a="$c0" -v b="$c1" -v hz="$hz" -v w="$window" 'BEGIN{printf "%.3f", (b - a) / hz / w}')
 bare_cpu=$(awk -v a="$b0" -v b="$b1" -v hz="$hz" -v w="$window" 'BEGIN{printf "%.3f", (b - a) / hz / w}')
 # Delivered rates: camd's stream tasks print theirs every 2 s; bare_encode
-# its counts every second.
+# its counts every second with the time they were taken at.
 camd_fps=$(grep -a -o 'streamNum\[[01]\]:FPS: [0-9.]*' "$work/camd.out" | tail -n $((window / 2 * 2)) |
   awk -F'[][ ]' '{s[$2] += $4; n[$2]++} END {printf "%.2f %.2f", s[0] / n[0], s[1] / n[1]}')
-bare_fps=$(awk -v a="$p0" -v b="$p1" -v w="$window" \
-  'BEGIN{split(a, x, " "); split(b, y, " "); printf "%.2f %.2f", (y[2] - x[2]) / w, (y[3] - x[3]) / w}')
+bare_fps=$(awk -v a="$p0" -v b="$p1" \
+  'BEGIN{split(a, x, " "); split(b, y, " "); t = (y[2] - x[2]) / 1000; printf "%.2f %.2f", (y[3] - x[3]) / t, (y[4] - x[4]) / t}')
 # Pixels of each stream: camd's default sizes, which bare_encode encodes too.
 read -r w0 h0 w1 h1 < <(grep -a '^size ' "$work/bare.sizes" | cut -d' ' -f2 | tr 'x\n' '  ') || true
 

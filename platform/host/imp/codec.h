@@ -36,7 +36,9 @@ class Codec {
  public:
   virtual ~Codec() = default;
   // Encodes one picture of the settings' size. False on failure or when the
-  // codec gave no output.
+  // codec gave no output. out.timestamp_us is the capture time of the
+  // picture that came out (a codec may give a picture back with a later
+  // call).
   virtual bool encode(const Frame &frame, bool force_idr, EncodedPicture &out) = 0;
 };
 

@@ -34,6 +34,7 @@ class JpegCodec final : public Codec {
     tjFree(jpeg);
     out.units = {{0, out.bytes.size(), 0}};
     out.idr = true;
+    out.timestamp_us = frame.timestamp_us;
     return true;
   }
 

@@ -31,6 +31,7 @@ class X264Codec final : public Codec {
     for (int i = 0; i < count; ++i) out.bytes.insert(out.bytes.end(), nals[i].p_payload, nals[i].p_payload + nals[i].i_payload);
     out.units = split_annexb(out.bytes.data(), out.bytes.size(), false);
     out.idr = pic_out.b_keyframe != 0;
+    out.timestamp_us = frame.timestamp_us;
     return true;
   }
 

@@ -2,6 +2,8 @@
 #include <x265.h>
 
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "codec.h"
 
@@ -33,13 +35,23 @@ class X265Codec final : public Codec {
     in.stride[0] = frame.width;
     in.stride[1] = in.stride[2] = frame.width / 2;
     in.pts = pts_++;
+    pending_.emplace_back(in.pts, frame.timestamp_us);
     in.sliceType = force_idr ? X265_TYPE_IDR : X265_TYPE_AUTO;
     x265_nal *nals = nullptr;
     uint32_t count = 0;
     x265_picture pic_out;
     x265_picture_init(param_, &pic_out);
     int r = x265_encoder_encode(enc_, &nals, &count, &in, &pic_out);
-    if (r <= 0 || count == 0) return false;
+    if (r <= 0 || count == 0) return false;  // still inside the library: it comes out with a later call
+    // The library encodes on a thread of its own and may hand a picture back
+    // a call or more after it went in: it keeps the capture time it went in
+    // with.
+    while (!pending_.empty() && pending_.front().first < pic_out.pts) pending_.pop_front();
+    out.timestamp_us = frame.timestamp_us;
+    if (!pending_.empty() && pending_.front().first == pic_out.pts) {
+      out.timestamp_us = pending_.front().second;
+      pending_.pop_front();
+    }
     out.bytes.clear();
     for (uint32_t i = 0; i < count; ++i) out.bytes.insert(out.bytes.end(), nals[i].payload, nals[i].payload + nals[i].sizeBytes);
     out.units = split_annexb(out.bytes.data(), out.bytes.size(), true);
@@ -53,6 +65,7 @@ class X265Codec final : public Codec {
   CodecSettings s_;
   std::vector<uint8_t> u_, v_;
   int64_t pts_ = 0;
+  std::deque<std::pair<int64_t, int64_t>> pending_;  // pts and capture time of pictures not yet out
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <imp/imp_log.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <cstdio>
 
 namespace imp_host {
 namespace {
@@ -39,7 +42,14 @@ int EncoderChannel::start() {
   if (thread_.joinable()) return 0;
   stop_ = false;
   thin_.restart();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    // Named for the per-thread figures of the benchmarks; the codec's own
+    // threads, started from here, take the name too.
+    char name[16];
+    std::snprintf(name, sizeof name, "imp_enc%d", chn_);
+    pthread_setname_np(pthread_self(), name);
+    run();
+  });
   receiving_ = true;
   return 0;
 }
@@ -147,8 +157,7 @@ void EncoderChannel::encode_one(const FramePtr &frame) {
     scale_nv12(*frame, scaled->data.data(), settings.width, settings.height);
     ok = codec_->encode(*scaled, idr, pic);
   }
-  if (!ok) return;
-  pic.timestamp_us = frame->timestamp_us;
+  if (!ok) return;  // not lost: a codec may give it back with a later picture
   {
     std::lock_guard lock(mu_);
     if (idr && pic.idr) force_idr_ = false;
@@ -176,11 +185,14 @@ int EncoderChannel::get(IMPEncoderStream *stream) {
 
 int EncoderChannel::release(const IMPEncoderStream *stream) {
   int ret;
+  bool wake;
   {
     std::lock_guard lock(mu_);
     ret = out_.release(stream);
+    // The worker waits for room only while a picture waits for it.
+    wake = !input_.empty() && room();
   }
-  in_cv_.notify_all();  // room for a waiting picture
+  if (wake) in_cv_.notify_all();
   return ret;
 }
 

@@ -1,5 +1,7 @@
 #include "media.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "osd_blend.h"
@@ -114,7 +116,10 @@ void Media::start_sensor() {
   persons = std::move(scene);
   persons_first_picture = sensor_pictures;
   sensor_stop_ = false;
-  sensor_thread_ = std::thread([this] { sensor_loop(); });
+  sensor_thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "imp_sensor");
+    sensor_loop();
+  });
 }
 
 void Media::stop_sensor() {
@@ -238,12 +243,18 @@ void Media::sensor_tick(TimePoint capture) {
     frame->rate = job.rate;
     render_test_picture(job.settings, number, text, *frame);
     FramePtr base = frame;
+    // The OSD draws on a copy of the raw picture, unless nothing else sees
+    // the raw one (a single path and no raw picture kept): then on the
+    // picture itself, as the board's OSD does. Stages after the first draw
+    // on the picture the first one made.
+    const bool raw_unseen = job.paths.size() == 1 && !job.keep;
     for (const Path &path : job.paths) {
       FramePtr out = base;
+      std::shared_ptr<Frame> drawn = raw_unseen ? frame : nullptr;
       for (const auto &stage : path.osd_stages) {
-        std::shared_ptr<Frame> copy = copy_frame(*out);
-        osd_blend(*copy, stage);
-        out = copy;
+        if (!drawn) drawn = copy_frame(*out);
+        osd_blend(*drawn, stage);
+        out = drawn;
       }
       for (const auto &enc_chn : path.encoders) enc_chn->push(out);
       if (path.ivs_group >= 0) {

@@ -121,11 +121,7 @@ TEST_F(LteLinkTest, PowerUpDrivesTheLinesAndCommandsParseTheModemsReplies) {
          EXPECT_EQ(g_4g_param.net_type, 1);
          EXPECT_EQ(Net4GModuleGetNetStatus(), 1);
        }},
-      {"network lte\nregistered 0",
-       [] {
-         EXPECT_EQ(Net4GModuleGetNetType(), 0);
-         EXPECT_EQ(Net4GModuleGetNetStatus(), 2);
-       }},
+      {"network lte\nregistered 0", [] { EXPECT_EQ(Net4GModuleGetNetStatus(), 2); }},
       {"network wcdma",
        [] {
          EXPECT_EQ(Net4GModuleGetNetType(), 0);

@@ -79,19 +79,11 @@ bool Loop::power_up_and_wait() {
       pause_ms(1000);
     }
     if (g_4g_param.select_ready == 1 || stopping()) return true;
-    LOG_I("Net4GModule restart");
-    if (Net4GModuleUSBUninit() != 0) {
-      LOG_E("Net4GModuleUSBUninit error!");
-      return false;
-    }
-    std::this_thread::sleep_for(1s);
-    if (Net4GModuleUSBInit() != 0) {
-      LOG_E("Net4GModuleUSBinit error!");
-      return false;
-    }
+    if (!restart()) return false;
   }
 }
 
+// Power-cycles the modem. false when it cannot be powered down or up.
 bool Loop::restart() {
   LOG_I("Net4GModule restart");
   if (Net4GModuleUSBUninit() != 0) {

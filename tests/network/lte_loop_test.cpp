@@ -131,7 +131,7 @@ TEST_F(LteLoopTest, LostRegistrationPowerCyclesAndReconnects) {
   await_connect();
   modem->write_scene("lose_registration 21");
   ASSERT_TRUE(wait_until([&] { return log.contains("Net4GModule restart"); }, 480s)) << log.text();
-  EXPECT_EQ(power_writes(0), 1);
+  EXPECT_TRUE(wait_until([&] { return power_writes(0) == 1; }, 30s));
   await_connect(2);
   EXPECT_EQ(lte_param_get_state(), E_NETWORK_STATE_CONNECTED);
 }

@@ -138,18 +138,29 @@ dhcp_server() {
     --log-facility="$dir/dnsmasq.log" --log-dhcp --user=root --group=root "$@"
 }
 
+# A namespace beside an existing camera namespace, joined to it by a veth
+# pair: ID, the namespace, the camera's interface, the far interface and its
+# address. Removed again when a step fails.
+far_end() {
+  local id=$1 far=$2 cam_if=$3 far_if=$4 addr=$5
+  local cam="camd-$id"
+  ns_exists "$cam" || { echo "lan.sh: no camera namespace $cam" >&2; exit 1; }
+  ns_exists "$far" && { echo "lan.sh: namespace $far exists already" >&2; exit 1; }
+  trap 'remove_ns "$far"' ERR
+  ip netns add "$far"
+  quiet_ns "$far"
+  ip -n "$cam" link add "$cam_if" type veth peer name "$far_if" netns "$far"
+  ip -n "$far" addr add "$addr" dev "$far_if"
+  trap - ERR
+}
+
 # The Wi-Fi air beside an existing camera namespace. air0 stays down until a
 # stand-in brings it up (an association).
 wifi() {
   local id=$1 root=$2
-  local cam="camd-$id" air="air-$id"
-  ns_exists "$cam" || { echo "lan.sh: no camera namespace $cam" >&2; exit 1; }
-  ns_exists "$air" && { echo "lan.sh: namespace $air exists already" >&2; exit 1; }
+  local air="air-$id"
+  far_end "$id" "$air" wlan0 air0 "$AIR_ADDR"
   trap 'remove_ns "$air"' ERR
-  ip netns add "$air"
-  quiet_ns "$air"
-  ip -n "$cam" link add wlan0 type veth peer name air0 netns "$air"
-  ip -n "$air" addr add "$AIR_ADDR" dev air0
   # dnsmasq binds to the interface while it is up, then keeps serving it
   # across downs and ups.
   ip -n "$air" link set air0 up
@@ -160,16 +171,7 @@ wifi() {
 
 # The LTE data link beside an existing camera namespace, both ends down.
 lte() {
-  local id=$1
-  local cam="camd-$id" far="lte-$id"
-  ns_exists "$cam" || { echo "lan.sh: no camera namespace $cam" >&2; exit 1; }
-  ns_exists "$far" && { echo "lan.sh: namespace $far exists already" >&2; exit 1; }
-  trap 'remove_ns "$far"' ERR
-  ip netns add "$far"
-  quiet_ns "$far"
-  ip -n "$cam" link add usb0 type veth peer name lte0 netns "$far"
-  ip -n "$far" addr add "$LTE_ADDR" dev lte0
-  trap - ERR
+  far_end "$1" "lte-$1" usb0 lte0 "$LTE_ADDR"
 }
 
 lte_server_stop() {

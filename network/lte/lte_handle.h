@@ -1,10 +1,7 @@
 #pragma once
 // The LTE layer as the handle layer reaches it: its enable flag, mode, link
-// state, interface name and live addresses, and the modem status.
-//
-// Until the LTE modem support lands this layer keeps its parameters and reads
-// the interface's live addresses, but runs no thread and drives no modem: its
-// link state stays E_NETWORK_STATE_DISCONNECTED and its status stays zero.
+// state, interface name and live addresses, the modem status, and the thread
+// "lte_main_loop" that drives the modem (lte_module.h) while it runs.
 #include <cstdint>
 
 #include "network_cmd.h"
@@ -18,8 +15,11 @@ struct lte_all_param {
 
 // Zeroes status and parameters; state 1, interface "usb0". 0.
 int lte_handle_init();
+// Starts "lte_main_loop" (0 when it runs already); -1 when it cannot start.
 int lte_handle_start();
+// Ends the thread after its current step; it powers the modem down. 0.
 int lte_handle_stop();
+// Stops, then zeroes status and parameters. 0.
 int lte_handle_uninit();
 
 // The state and the live ip, mac and mask texts. -1 for NULL, else 0.

@@ -50,6 +50,10 @@ bool LanNamespace::add_wifi_air() {
   return command_status("'" + script_ + "' wifi " + id_ + " '" + root_.path() + "'") == 0;
 }
 
+bool LanNamespace::add_lte() {
+  return command_status("'" + script_ + "' lte " + id_ + " '" + root_.path() + "'") == 0;
+}
+
 void LanNamespace::write_scene(const std::string &lines) const {
   root_.write("/var/lib/wifi-air/scene.new", lines);
   std::rename(root_.host("/var/lib/wifi-air/scene.new").c_str(), root_.host("/var/lib/wifi-air/scene").c_str());

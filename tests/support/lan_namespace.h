@@ -38,6 +38,12 @@ class LanNamespace {
   // namespace whose access points the root's scene file names
   // (write_scene). false on failure.
   bool add_wifi_air();
+  // Adds the LTE data link: usb0 in the camera namespace, its far end in an
+  // LTE namespace that the modem model brings up when it dials (the
+  // "lte-dial" and "lte-hangup" commands of script()). false on failure.
+  bool add_lte();
+  // The arrangement's script (platform/host/netns/lan.sh).
+  const std::string &script() const { return script_; }
   // Writes the scene file of the Wi-Fi air: one item a line, fields joined by
   // tabs (see platform/host/bin/lib/wifi_air.sh).
   void write_scene(const std::string &lines) const;

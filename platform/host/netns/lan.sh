@@ -6,6 +6,14 @@
 # either namespace reaches the machine's own interfaces, and nothing is
 # forwarded out of them.
 #
+# The camera's LTE data link, added to a camera namespace: a namespace
+# ("lte-ID") joined to the camera's usb0 by a veth pair whose far end, lte0
+# (192.168.43.1/24), stands for the modem's side of its data interface. Both
+# ends are down until the modem model dials ("lte-dial"): then they come up and
+# a real DHCP server on lte0 hands out 192.168.43.100 to .199, naming
+# 192.168.43.1 as name server ("dns") or no name server ("nodns"). "lte-hangup"
+# ends the server, clears usb0's address and takes both ends down.
+#
 # The camera's Wi-Fi air, added to a camera namespace: a third namespace
 # ("air-ID") joined to the camera's wlan0 by a veth pair whose far end, air0
 # (192.168.20.1/24), stands for every access point of the scene file
@@ -20,6 +28,10 @@
 #                             camera namespace's own
 #   lan.sh wifi ID ROOT       after "up": the Wi-Fi air and its DHCP server
 #                             (files in ROOT/var/lib/wifi-air)
+#   lan.sh lte ID ROOT        after "up": the LTE data link (files in
+#                             ROOT/var/lib/lte)
+#   lan.sh lte-dial ID ROOT dns|nodns, lan.sh lte-hangup ID ROOT
+#                             the modem's data call up and down
 #   lan.sh down ID            end every process in the namespaces, remove them
 #   lan.sh cable ID up|down   plug or pull the cable (the LAN end's link)
 #   lan.sh sweep              remove the namespaces whose owner has ended
@@ -35,9 +47,13 @@ readonly LAN_ADDR=192.168.1.1/24
 readonly DHCP_RANGE=192.168.1.100,192.168.1.199,255.255.255.0,1h
 readonly AIR_ADDR=192.168.20.1/24
 readonly AIR_RANGE=192.168.20.100,192.168.20.199,255.255.255.0,1h
+readonly LTE_ADDR=192.168.43.1/24
+readonly LTE_DNS=192.168.43.1
+readonly LTE_RANGE=192.168.43.100,192.168.43.199,255.255.255.0,1h
 
 usage() {
-  echo "usage: lan.sh up ID ROOT | wifi ID ROOT | down ID | cable ID up|down | sweep" >&2
+  echo "usage: lan.sh up ID ROOT | wifi ID ROOT | lte ID ROOT | lte-dial ID ROOT dns|nodns |" \
+    "lte-hangup ID ROOT | down ID | cable ID up|down | sweep" >&2
   exit 2
 }
 
@@ -85,6 +101,7 @@ remove_ns() {
 }
 
 down() {
+  remove_ns "lte-$1"
   remove_ns "air-$1"
   remove_ns "lan-$1"
   remove_ns "camd-$1"
@@ -93,7 +110,7 @@ down() {
 sweep() {
   local ns owner
   for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-    [[ $ns =~ ^(camd|lan|air)-([0-9]+)-[A-Za-z0-9_]+$ ]] || continue
+    [[ $ns =~ ^(camd|lan|air|lte)-([0-9]+)-[A-Za-z0-9_]+$ ]] || continue
     owner=${BASH_REMATCH[2]}
     kill -0 "$owner" 2>/dev/null && continue
     remove_ns "$ns"
@@ -109,35 +126,86 @@ quiet_ns() {
 }
 
 # dnsmasq as a DHCP server only: namespace, interface, range, folder of its
-# lease, pid and log files.
+# lease, pid and log files, then further dnsmasq options.
 dhcp_server() {
   local ns=$1 ifname=$2 range=$3 dir=$4
+  shift 4
   mkdir -p "$dir"
   : >"$dir/dnsmasq.leases"
   ip netns exec "$ns" env -u CAMD_ROOT dnsmasq --conf-file=/dev/null --port=0 \
     --interface="$ifname" --bind-interfaces --dhcp-range="$range" --dhcp-authoritative --no-ping \
     --dhcp-leasefile="$dir/dnsmasq.leases" --pid-file="$dir/dnsmasq.pid" \
-    --log-facility="$dir/dnsmasq.log" --log-dhcp --user=root --group=root
+    --log-facility="$dir/dnsmasq.log" --log-dhcp --user=root --group=root "$@"
+}
+
+# A namespace beside an existing camera namespace, joined to it by a veth
+# pair: ID, the namespace, the camera's interface, the far interface and its
+# address. Removed again when a step fails.
+far_end() {
+  local id=$1 far=$2 cam_if=$3 far_if=$4 addr=$5
+  local cam="camd-$id"
+  ns_exists "$cam" || { echo "lan.sh: no camera namespace $cam" >&2; exit 1; }
+  ns_exists "$far" && { echo "lan.sh: namespace $far exists already" >&2; exit 1; }
+  trap 'remove_ns "$far"' ERR
+  ip netns add "$far"
+  quiet_ns "$far"
+  ip -n "$cam" link add "$cam_if" type veth peer name "$far_if" netns "$far"
+  ip -n "$far" addr add "$addr" dev "$far_if"
+  trap - ERR
 }
 
 # The Wi-Fi air beside an existing camera namespace. air0 stays down until a
 # stand-in brings it up (an association).
 wifi() {
   local id=$1 root=$2
-  local cam="camd-$id" air="air-$id"
-  ns_exists "$cam" || { echo "lan.sh: no camera namespace $cam" >&2; exit 1; }
-  ns_exists "$air" && { echo "lan.sh: namespace $air exists already" >&2; exit 1; }
+  local air="air-$id"
+  far_end "$id" "$air" wlan0 air0 "$AIR_ADDR"
   trap 'remove_ns "$air"' ERR
-  ip netns add "$air"
-  quiet_ns "$air"
-  ip -n "$cam" link add wlan0 type veth peer name air0 netns "$air"
-  ip -n "$air" addr add "$AIR_ADDR" dev air0
   # dnsmasq binds to the interface while it is up, then keeps serving it
   # across downs and ups.
   ip -n "$air" link set air0 up
   dhcp_server "$air" air0 "$AIR_RANGE" "$root/var/lib/wifi-air"
   ip -n "$air" link set air0 down
   trap - ERR
+}
+
+# The LTE data link beside an existing camera namespace, both ends down.
+lte() {
+  far_end "$1" "lte-$1" usb0 lte0 "$LTE_ADDR"
+}
+
+lte_server_stop() {
+  local pidfile="$1/var/lib/lte/dnsmasq.pid" pid
+  [ -s "$pidfile" ] || return 0
+  pid=$(<"$pidfile")
+  kill "$pid" 2>/dev/null || true
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$pidfile"
+}
+
+lte_dial() {
+  local id=$1 root=$2 dns=$3
+  local cam="camd-$id" far="lte-$id"
+  ns_exists "$far" || { echo "lan.sh: no LTE link for $id" >&2; exit 1; }
+  lte_server_stop "$root"
+  ip -n "$far" link set lte0 up
+  ip -n "$cam" link set usb0 up
+  if [ "$dns" = dns ]; then
+    dhcp_server "$far" lte0 "$LTE_RANGE" "$root/var/lib/lte" --dhcp-option=option:dns-server,"$LTE_DNS"
+  else
+    dhcp_server "$far" lte0 "$LTE_RANGE" "$root/var/lib/lte"
+  fi
+}
+
+lte_hangup() {
+  local id=$1 root=$2
+  local cam="camd-$id" far="lte-$id"
+  lte_server_stop "$root"
+  ns_exists "$cam" && { ip -n "$cam" addr flush dev usb0 2>/dev/null || true; ip -n "$cam" link set usb0 down 2>/dev/null || true; }
+  ns_exists "$far" && ip -n "$far" link set lte0 down 2>/dev/null || true
 }
 
 up() {
@@ -178,6 +246,14 @@ cable() {
 case $1 in
   up) [ $# -eq 3 ] || usage; check_id "$2"; up "$2" "$3" ;;
   wifi) [ $# -eq 3 ] || usage; check_id "$2"; wifi "$2" "$3" ;;
+  lte) [ $# -eq 3 ] || usage; check_id "$2"; lte "$2" ;;
+  lte-dial)
+    [ $# -eq 4 ] || usage
+    check_id "$2"
+    case $4 in dns | nodns) ;; *) usage ;; esac
+    lte_dial "$2" "$3" "$4"
+    ;;
+  lte-hangup) [ $# -eq 3 ] || usage; check_id "$2"; lte_hangup "$2" "$3" ;;
   down) [ $# -eq 2 ] || usage; check_id "$2"; down "$2" ;;
   cable) [ $# -eq 3 ] || usage; check_id "$2"; cable "$2" "$3" ;;
   sweep) sweep ;;

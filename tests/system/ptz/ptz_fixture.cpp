@@ -2,7 +2,6 @@
 
 #include "sdk_cmd.h"
 #include "system_cmd.h"
-#include "utils_log.h"
 
 namespace camd::test {
 
@@ -58,7 +57,6 @@ void PtzTest::install_camera() {
 }
 
 void PtzTest::SetUp() {
-  utils_log_init("/tmp/system.log", LOG_LEVEL_TRACE, LOG_LEVEL_TRACE, 1, 1 << 22);
   install_camera();
   ASSERT_EQ(host::host_motor_register(), 0);
   host::host_motor_set_rate(50);  // 10000 steps per second at speed 200
@@ -70,7 +68,6 @@ void PtzTest::TearDown() {
   ptz_handle_stop();
   ptz_handle_uninit();
   host::host_motor_unregister();
-  utils_log_uninit();
 }
 
 void PtzTest::place(int h, int v) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "ptz_fixture.h"
 #include "sdk_cmd.h"
@@ -102,6 +103,28 @@ TEST_F(PtzSystemTest, CommandsMoveTheMotorAndThePositionOutlivesARestart) {
   start();
   EXPECT_TRUE(motor_at(1000, 200, 0ms));
   EXPECT_EQ(place().h_cur_pos, 1000);
+}
+
+// The person detector reports a person walking from the middle to the right
+// edge of the picture: once the quiet time after the start's self check has
+// passed, the head turns right with it, and after the tracking idle time it
+// goes back to where it was set.
+TEST_F(PtzSystemTest, APersonWalkingAcrossIsFollowedAndTheHeadReturns) {
+  root.write("/mnt/config/json/system.json", R"({"ptz":{"tracke_reset_time":5000,"tracke_reset":1}})");
+  start();
+  ASSERT_TRUE(motor_at(782, 133, 0ms));
+  ASSERT_NE(PtzTest::person_tracker, nullptr);
+  std::this_thread::sleep_for(3100ms);  // the quiet time after the self check
+  int x = 782;
+  for (int centre : {320, 420, 520, 620}) {
+    ASSERT_EQ(PtzTest::person_tracker(centre, 180), 0);
+    x += centre >= 516 ? 160 : centre >= 386 ? 80 : 0;
+    EXPECT_TRUE(motor_at(x, 133)) << centre;
+  }
+  EXPECT_EQ(x, 782 + 80 + 160 + 160);
+  // Tracking moves are not saved; the head returns to the stored position.
+  EXPECT_TRUE(stored(782, 133));
+  EXPECT_TRUE(motor_at(782, 133, 30s));
 }
 
 // After an abnormal end (the termination handler leaves the exit flag) the

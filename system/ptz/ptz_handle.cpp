@@ -22,10 +22,13 @@ constexpr int kPeriodMs = 100;
 constexpr int64_t kManualQuietMs = 3000;  // no tracking this soon after a manual command
 constexpr int kMaxType = 19;
 
-// What the "ptz" thread runs next; type 0: nothing.
+// What the "ptz" thread runs next; type 0: nothing. A preset carries its
+// position, so that a manual move finishing meanwhile cannot change it.
 struct Pending {
   int type = 0;
   int step = 0;
+  int h = 0;
+  int v = 0;
 };
 
 struct PtzControl {
@@ -138,14 +141,11 @@ void run(const Pending &p) {
     case PTZ_CMD_KEEP_DOWN: call(b->keep_down); break;
     case PTZ_CMD_STOP: call(b->keep_stop); break;
     case PTZ_CMD_SET_PREST: {
-      int h, v;
-      {
-        std::lock_guard lock(c.mu);
-        h = c.target_h;
-        v = c.target_v;
-      }
-      call(b->set_prest, h, v);
+      call(b->set_prest, p.h, p.v);
       stamp_manual();
+      std::lock_guard lock(c.mu);
+      c.target_h = p.h;
+      c.target_v = p.v;
       return;
     }
     case PTZ_CMD_HORIZONTAL_SCAN:
@@ -248,16 +248,16 @@ int ptz_handle_cmd_set(int track_mode, int type, int step, int dx, int dy, int t
   c.return_pending = false;
   if (type == PTZ_CMD_SELF_CHECK) {
     c.self_check_run = false;
-    c.pending = Pending{type, 0};
+    c.pending = Pending{type};
   } else if (type >= PTZ_CMD_LEFT && type <= PTZ_CMD_KEEP_DOWN) {
     const int mapped = remap(type, mirror);
     c.pending = Pending{mapped, mapped <= PTZ_CMD_DOWN ? step : 0};
   } else if (type == PTZ_CMD_SET_PREST) {
     c.target_h = preset_h;
     c.target_v = preset_v;
-    c.pending = Pending{type, 0};
+    c.pending = Pending{type, 0, preset_h, preset_v};
   } else {
-    c.pending = Pending{type, 0};
+    c.pending = Pending{type};
   }
   return 0;
 }

@@ -87,7 +87,8 @@ TEST_F(PtzSystemTest, CommandsMoveTheMotorAndThePositionOutlivesARestart) {
   EXPECT_TRUE(motor_at(682, 133));
   EXPECT_TRUE(wait_until([&] { return stored(682, 133); }, 10s));
   ASSERT_EQ(turn(PTZ_CMD_SET_PREST, 0, 1000, 200), 0);
-  EXPECT_TRUE(motor_at(1000, 200));
+  EXPECT_TRUE(motor_at(1000, 200)) << host::host_motor_state().x << "," << host::host_motor_state().y << " moving "
+                                   << host::host_motor_state().moving << " speed " << host::host_motor_state().speed;
   EXPECT_TRUE(wait_until([&] { return stored(1000, 200); }, 10s));
   EXPECT_EQ(place().h_cur_pos, 1000);
   EXPECT_EQ(place().v_cur_pos, 200);

@@ -240,9 +240,7 @@ int ptz_gpio_horizontal_scan() {
   return scan(ptz_gpio_state().h_scan, ptz_gpio_keep_turn_left, ptz_gpio_keep_turn_right);
 }
 
-int ptz_gpio_vertical_scan() {
-  return scan(ptz_gpio_state().v_scan, ptz_gpio_keep_turn_down, ptz_gpio_keep_turn_up);
-}
+int ptz_gpio_vertical_scan() { return scan(ptz_gpio_state().v_scan, ptz_gpio_keep_turn_down, ptz_gpio_keep_turn_up); }
 
 int ptz_gpio_scans_running() { return ptz_gpio_state().scans_running.load(); }
 

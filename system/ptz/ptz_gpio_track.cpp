@@ -63,16 +63,24 @@ Step grid_step(const SystemPtzParam &info, int dx, int dy) {
   const int ve = ptz_steps(info.v_each_step);
   Step st;
   if (info.tracke_direction & 1u) {
-    if (dx >= 1 && dx <= 125) st.x = -2 * he;
-    else if (dx >= 126 && dx <= 255) st.x = -he;
-    else if (dx >= 386 && dx <= 515) st.x = he;
-    else if (dx >= 516 && dx <= 640) st.x = 2 * he;
+    if (dx >= 1 && dx <= 125)
+      st.x = -2 * he;
+    else if (dx >= 126 && dx <= 255)
+      st.x = -he;
+    else if (dx >= 386 && dx <= 515)
+      st.x = he;
+    else if (dx >= 516 && dx <= 640)
+      st.x = 2 * he;
   }
   if (info.tracke_direction & 2u) {
-    if (dy >= 1 && dy <= 72) st.y = 2 * ve;
-    else if (dy >= 73 && dy <= 144) st.y = ve;
-    else if (dy >= 217 && dy <= 288) st.y = -ve;
-    else if (dy >= 289 && dy <= 360) st.y = -2 * ve;
+    if (dy >= 1 && dy <= 72)
+      st.y = 2 * ve;
+    else if (dy >= 73 && dy <= 144)
+      st.y = ve;
+    else if (dy >= 217 && dy <= 288)
+      st.y = -ve;
+    else if (dy >= 289 && dy <= 360)
+      st.y = -2 * ve;
   }
   const int a = std::abs(dx);
   st.speed = a < 20 ? 100 : a < 40 ? 200 : a < 60 ? 300 : 500;

@@ -119,9 +119,7 @@ void run(const Pending &p) {
   PtzBackFun *b = back();
   if (b == nullptr) return;
   switch (p.type) {
-    case 0:
-      idle();
-      return;
+    case 0: idle(); return;
     case PTZ_CMD_SELF_CHECK:
       call(b->self_check);
       c.self_check_run = true;
@@ -148,15 +146,9 @@ void run(const Pending &p) {
       c.target_v = p.v;
       return;
     }
-    case PTZ_CMD_HORIZONTAL_SCAN:
-      start_scan(b->horizontal_scan);
-      return;
-    case PTZ_CMD_VERTICAL_SCAN:
-      start_scan(b->vertical_scan);
-      return;
-    default:
-      LOG_E("ptz cmd error[%d]", p.type);
-      return;
+    case PTZ_CMD_HORIZONTAL_SCAN: start_scan(b->horizontal_scan); return;
+    case PTZ_CMD_VERTICAL_SCAN: start_scan(b->vertical_scan); return;
+    default: LOG_E("ptz cmd error[%d]", p.type); return;
   }
   manual_done();
 }
@@ -231,8 +223,8 @@ int ptz_handle_stop() {
   return 0;
 }
 
-int ptz_handle_cmd_set(int track_mode, int type, int step, int dx, int dy, int tracking, int capture_lost,
-                       int preset_h, int preset_v) {
+int ptz_handle_cmd_set(int track_mode, int type, int step, int dx, int dy, int tracking, int capture_lost, int preset_h,
+                       int preset_v) {
   PtzControl &c = ctl();
   const int mirror = ptz_mirror_mode();
   if (type < 0 || type > kMaxType) return -1;

@@ -59,8 +59,7 @@ int people_tracker_back(int x, int y) { return send(track(x, y)); }
 int motion_tracker_back(int type, int dx, int dy, int tracking, int capture_lost) {
   LOG_T("type:%d dx:%d dy:%d tracking:%d capture_lost:%d", type, dx, dy, tracking, capture_lost);
   switch (type) {
-    case 0:
-      return send(track(dx, dy));
+    case 0: return send(track(dx, dy));
     case 1: {
       SystemPtzCmd c = track(dx, dy);
       c.tracking = tracking;
@@ -81,7 +80,6 @@ int motion_tracker_back(int type, int dx, int dy, int tracking, int capture_lost
       LOG_D("dy2 < 30");
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }

@@ -124,8 +124,7 @@ class MotorFile : public devnode::File {
         if (arg == nullptr) return -EFAULT;
         m.calls.push_back({request, 0, 0});
         return home(m, lock, now);
-      default:
-        return -ENOTTY;
+      default: return -ENOTTY;
     }
   }
 

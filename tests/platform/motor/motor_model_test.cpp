@@ -42,10 +42,12 @@ class MotorModelTest : public test::RootTest {
     return m;
   }
   bool stands_at(int x, int y) {
-    return wait_until([&] {
-      const MotorMessage m = status();
-      return m.status == 0 && m.x == x && m.y == y;
-    }, 10s);
+    return wait_until(
+        [&] {
+          const MotorMessage m = status();
+          return m.status == 0 && m.x == x && m.y == y;
+        },
+        10s);
   }
 
   int fd_ = -1;
@@ -79,11 +81,11 @@ TEST_F(MotorModelTest, TravelEndsAtTheLimits) {
   struct Case {
     int x0, y0, dx, dy, x, y;
   } cases[] = {
-      {100, 40, 1000, 0, 500, 40},   // past the right end
-      {100, 40, -1000, 0, 0, 40},    // past the left end
-      {100, 40, 0, 100, 100, 80},    // past the top
-      {100, 40, 0, -100, 100, 0},    // past the bottom
-      {100, 40, 50, -10, 150, 30},   // within
+      {100, 40, 1000, 0, 500, 40},  // past the right end
+      {100, 40, -1000, 0, 0, 40},   // past the left end
+      {100, 40, 0, 100, 100, 80},   // past the top
+      {100, 40, 0, -100, 100, 0},   // past the bottom
+      {100, 40, 50, -10, 150, 30},  // within
   };
   for (const Case &c : cases) {
     host_motor_place(c.x0, c.y0);

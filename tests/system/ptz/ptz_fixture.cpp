@@ -21,17 +21,14 @@ int save(SystemPtzParam *p) {
 
 int camera_row(int code, void *arg) {
   switch (code) {
-    case SDK_CMD_CAMERA_VENC_MIRROR_GET:
-      *static_cast<int *>(arg) = PtzTest::mirror.load();
-      return 0;
+    case SDK_CMD_CAMERA_VENC_MIRROR_GET: *static_cast<int *>(arg) = PtzTest::mirror.load(); return 0;
     case SDK_CMD_CAMERA_MOTION_TRACKER_REGISTER:
       PtzTest::motion_tracker = static_cast<camera_motion_tracker_reg *>(arg)->callback;
       return 0;
     case SDK_CMD_PERSON_TRACKER_REGISTER:
       PtzTest::person_tracker = static_cast<camera_person_tracker_reg *>(arg)->callback;
       return 0;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -43,15 +40,17 @@ int turn_row(int, void *arg) {
 
 }  // namespace
 
-SystemPtzParam PtzTest::defaults() { return SystemPtzParam{1, 200, 1564, 266, 782, 133, 80, 30, 782, 133, 3, 30000, 1}; }
+SystemPtzParam PtzTest::defaults() {
+  return SystemPtzParam{1, 200, 1564, 266, 782, 133, 80, 30, 782, 133, 3, 30000, 1};
+}
 
 void PtzTest::install_camera() {
   mirror = 0;
   saves = 0;
   motion_tracker = nullptr;
   person_tracker = nullptr;
-  for (int code : {SDK_CMD_CAMERA_VENC_MIRROR_GET, SDK_CMD_CAMERA_MOTION_TRACKER_REGISTER,
-                   SDK_CMD_PERSON_TRACKER_REGISTER})
+  for (int code :
+       {SDK_CMD_CAMERA_VENC_MIRROR_GET, SDK_CMD_CAMERA_MOTION_TRACKER_REGISTER, SDK_CMD_PERSON_TRACKER_REGISTER})
     sdk_cmd_register(code, camera_row, 1);
   sdk_cmd_register(SDK_CMD_SYSTEM_PTZ_TURN_CMD, turn_row, 1);
 }

@@ -149,18 +149,15 @@ TEST_F(PtzGpioTest, GridTrackingMoves) {
   struct Case {
     int mirror, direction, dx, dy, x, y, speed;
   } cases[] = {
-      {0, 3, 300, 180, 0, 0, 500},      // the middle: no move, but at speed 500
-      {0, 3, 10, 10, -160, 60, 100},    // far left and top: two steps each
-      {0, 3, 200, 100, -80, 30, 500},   // one step each
-      {0, 3, 450, 250, 80, -30, 500},
-      {0, 3, 600, 340, 160, -60, 500},
+      {0, 3, 300, 180, 0, 0, 500},     // the middle: no move, but at speed 500
+      {0, 3, 10, 10, -160, 60, 100},   // far left and top: two steps each
+      {0, 3, 200, 100, -80, 30, 500},  // one step each
+      {0, 3, 450, 250, 80, -30, 500},   {0, 3, 600, 340, 160, -60, 500},
       {0, 1, 600, 340, 160, 0, 500},    // horizontal only
       {0, 2, 600, 340, 0, -60, 500},    // vertical only
       {3, 3, 600, 340, -160, 60, 500},  // mirrored and flipped: a right is a left
-      {1, 3, 600, 340, -160, -60, 500},
-      {2, 3, 600, 340, 160, 60, 500},
-      {0, 3, 30, 180, -160, 0, 200},
-      {0, 3, 45, 180, -160, 0, 300},
+      {1, 3, 600, 340, -160, -60, 500}, {2, 3, 600, 340, 160, 60, 500},
+      {0, 3, 30, 180, -160, 0, 200},    {0, 3, 45, 180, -160, 0, 300},
   };
   for (const Case &c : cases) {
     place(782, 133);
@@ -260,12 +257,22 @@ TEST_F(PtzGpioTest, ClosedDeviceRefusesEverything) {
   ptz_gpio_uninit();
   host_motor_clear_calls();
   int status = 0;
-  const int results[] = {ptz_gpio_turn_left(0),        ptz_gpio_turn_right(0),       ptz_gpio_turn_up(0),
-                         ptz_gpio_turn_down(0),        ptz_gpio_keep_turn_left(),    ptz_gpio_keep_turn_right(),
-                         ptz_gpio_keep_turn_up(),      ptz_gpio_keep_turn_down(),    ptz_gpio_self_check(),
-                         ptz_gpio_horizontal_scan(),   ptz_gpio_vertical_scan(),     ptz_gpio_reset(),
-                         ptz_gpio_set_prest(1, 1),     ptz_gpio_set_move_track(0, 600, 10, 0, 0),
-                         ptz_gpio_get_move_track(&status), ptz_gpio_keep_stop()};
+  const int results[] = {ptz_gpio_turn_left(0),
+                         ptz_gpio_turn_right(0),
+                         ptz_gpio_turn_up(0),
+                         ptz_gpio_turn_down(0),
+                         ptz_gpio_keep_turn_left(),
+                         ptz_gpio_keep_turn_right(),
+                         ptz_gpio_keep_turn_up(),
+                         ptz_gpio_keep_turn_down(),
+                         ptz_gpio_self_check(),
+                         ptz_gpio_horizontal_scan(),
+                         ptz_gpio_vertical_scan(),
+                         ptz_gpio_reset(),
+                         ptz_gpio_set_prest(1, 1),
+                         ptz_gpio_set_move_track(0, 600, 10, 0, 0),
+                         ptz_gpio_get_move_track(&status),
+                         ptz_gpio_keep_stop()};
   for (int r : results) EXPECT_EQ(r, -1);
   EXPECT_TRUE(host_motor_calls().empty());
   EXPECT_EQ(saves.load(), 0);

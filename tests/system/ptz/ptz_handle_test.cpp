@@ -56,11 +56,10 @@ TEST_F(PtzHandleTest, MirrorAndFlipRemapManualDirections) {
   struct Case {
     int mirror, type, step, h, v;
   } cases[] = {
-      {0, PTZ_CMD_LEFT, 50, 732, 133},        {1, PTZ_CMD_LEFT, 50, 832, 133},
-      {1, PTZ_CMD_RIGHT, 50, 732, 133},       {1, PTZ_CMD_UP, 0, 782, 163},
-      {2, PTZ_CMD_UP, 0, 782, 103},           {2, PTZ_CMD_LEFT, 50, 732, 133},
-      {3, PTZ_CMD_LEFT, 50, 832, 133},        {3, PTZ_CMD_DOWN, 0, 782, 163},
-      {1, PTZ_CMD_KEEP_LEFT, 0, 1564, 133},   {2, PTZ_CMD_KEEP_DOWN, 0, 782, 266},
+      {0, PTZ_CMD_LEFT, 50, 732, 133},     {1, PTZ_CMD_LEFT, 50, 832, 133}, {1, PTZ_CMD_RIGHT, 50, 732, 133},
+      {1, PTZ_CMD_UP, 0, 782, 163},        {2, PTZ_CMD_UP, 0, 782, 103},    {2, PTZ_CMD_LEFT, 50, 732, 133},
+      {3, PTZ_CMD_LEFT, 50, 832, 133},     {3, PTZ_CMD_DOWN, 0, 782, 163},  {1, PTZ_CMD_KEEP_LEFT, 0, 1564, 133},
+      {2, PTZ_CMD_KEEP_DOWN, 0, 782, 266},
   };
   for (const Case &c : cases) {
     place(782, 133);

@@ -7,9 +7,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string>
 
+#include "device_root.h"
 #include "devnode_host.h"
 #include "motor_ioctl.h"
 
@@ -68,6 +72,19 @@ struct Motor {
     ++generation;
     changed.notify_all();
   }
+  // The position file, replaced whole.
+  void publish(Clock::time_point now) const {
+    const std::string path = root_path(kMotorPositionFile);
+    const std::string tmp = path + ".new";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    FILE *f = std::fopen(tmp.c_str(), "w");
+    if (f == nullptr) return;
+    const double done = steps_done(now);
+    std::fprintf(f, "%d %d %d\n", x.at(done), y.at(done), moving(now) ? 1 : 0);
+    std::fclose(f);
+    std::rename(tmp.c_str(), path.c_str());
+  }
 };
 
 Motor &motor() {
@@ -82,6 +99,20 @@ class MotorFile : public devnode::File {
   long ioctl(unsigned long request, void *arg) override {
     Motor &m = motor();
     std::unique_lock lock(m.mu);
+    const long rc = handle(m, lock, request, arg);
+    m.publish(Clock::now());
+    return rc;
+  }
+
+  int release() override {
+    Motor &m = motor();
+    std::lock_guard lock(m.mu);
+    --m.opens;
+    return 0;
+  }
+
+ private:
+  static long handle(Motor &m, std::unique_lock<std::mutex> &lock, unsigned long request, void *arg) {
     const auto now = Clock::now();
     switch (request) {
       case MOTOR_STOP:
@@ -128,14 +159,6 @@ class MotorFile : public devnode::File {
     }
   }
 
-  int release() override {
-    Motor &m = motor();
-    std::lock_guard lock(m.mu);
-    --m.opens;
-    return 0;
-  }
-
- private:
   // Runs both axes to 0 and waits for them there; a stop, a move or a new
   // placement meanwhile ends the wait.
   static long home(Motor &m, std::unique_lock<std::mutex> &lock, Clock::time_point now) {
@@ -163,6 +186,11 @@ class MotorModel : public devnode::Model {
 }  // namespace
 
 int host_motor_register() {
+  if (FILE *f = std::fopen(root_path(kMotorPositionFile).c_str(), "r")) {
+    int x = 0, y = 0;
+    if (std::fscanf(f, "%d %d", &x, &y) == 2) host_motor_place(x, y);
+    std::fclose(f);
+  }
   const int rc = devnode::register_model(MOTOR_NODE, std::make_shared<MotorModel>());
   return rc == -EEXIST ? 0 : rc;
 }

@@ -12,14 +12,20 @@
 //     once they are there (or when a stop or a move cuts it short).
 //   - MOTOR_GET_STATUS writes x, y and status (1 while moving) and nothing
 //     else of the record.
-// Speed s moves s x rate steps per second (rate: host_motor_set_rate). The
-// position lives as long as the process (a restart of camd inside a test
-// keeps it, as the driver keeps it while its module is loaded).
+// Speed s moves s x rate steps per second (rate: host_motor_set_rate).
+//
+// The head keeps its place when camd ends, as the real one does: the model
+// writes "x y moving" into kMotorPositionFile of the device root after every
+// request, and a model registered in a root that holds that file starts
+// there, standing. Someone outside the camd process reads the position there
+// (up to date as of camd's last request: the backend polls the state while
+// it waits for a move to end).
 #include <cstdint>
 #include <vector>
 
 namespace camd::host {
 
+inline constexpr const char *kMotorPositionFile = "/var/lib/hostmotor/position";
 inline constexpr int32_t kMotorMaxSpeed = 1000;
 // Speed in force until the first MOTOR_SPEED.
 inline constexpr int32_t kMotorDefaultSpeed = 200;
@@ -43,8 +49,8 @@ struct HostMotorCall {
   int32_t a, b;
 };
 
-// Registers the model (the node appears in the device root's /dev). 0, also
-// when it is registered already.
+// Registers the model (the node appears in the device root's /dev), placed
+// where the position file says. 0, also when it is registered already.
 int host_motor_register();
 void host_motor_unregister();
 

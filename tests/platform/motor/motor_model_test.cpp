@@ -155,6 +155,27 @@ TEST_F(MotorModelTest, StatusWritesOnlyItsThreeWords) {
   EXPECT_EQ(m.reserved[0], 0x5a5a5a5a);
 }
 
+// The head keeps its place over a restart of camd: the position file tells
+// where it stands, and a model registered afresh starts there.
+TEST_F(MotorModelTest, PositionFileOutlivesTheModel) {
+  host_motor_set_rate(100);
+  host_motor_place(0, 0);
+  ASSERT_EQ(move(321, 45), 0);
+  ASSERT_TRUE(stands_at(321, 45));
+  EXPECT_EQ(root.read(kMotorPositionFile), "321 45 0\n");
+
+  devnode_close(fd_);
+  host_motor_unregister();
+  host_motor_place(0, 0);  // what a new process would begin with
+  ASSERT_EQ(host_motor_register(), 0);
+  fd_ = devnode_open(MOTOR_NODE, O_RDONLY);
+  ASSERT_GE(fd_, 0);
+  const MotorMessage m = status();
+  EXPECT_EQ(m.x, 321);
+  EXPECT_EQ(m.y, 45);
+  EXPECT_EQ(m.status, 0);
+}
+
 TEST_F(MotorModelTest, RequestsAreRecordedAndUnknownOnesRefused) {
   host_motor_clear_calls();
   speed(250);

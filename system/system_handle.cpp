@@ -80,10 +80,22 @@ bool capability_sync(const system_capset &caps, SystemParam &p) {
 
 bool gated(uint32_t ability, uint32_t enable) { return ability == 1 && enable == 1; }
 
+// A self check homes the motor and returns it to its position: well within
+// this on any board. A motor that never reports standing still does not keep
+// the camera from starting.
+constexpr int kSelfCheckWaitMs = 60000;
+constexpr int kSelfCheckPollMs = 100;
+
 void ptz_start_and_self_check() {
   ptz_handle_start();
   ptz_handle_cmd_set(0, PTZ_CMD_SELF_CHECK, 0, 0, 0, 0, 0, 0, 0);
-  while (ptz_self_check_status_get() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int waited = 0; ptz_self_check_status_get() != 1; waited += kSelfCheckPollMs) {
+    if (waited >= kSelfCheckWaitMs) {
+      LOG_E("ptz self check not done after %d ms, starting without it", kSelfCheckWaitMs);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSelfCheckPollMs));
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "chunk_head.h"
 #include "cpu_handle.h"
 #include "ircut_handle.h"
+#include "motor_ioctl.h"
 #include "msg_code.h"
 #include "omvex_msg.h"
 #include "ptz_handle.h"
@@ -72,6 +73,10 @@ void collect() {
   CAMD_LAYOUT(vantrx_rx_times, ms);
   CAMD_LAYOUT(vantrx_dma_test, mode, length, data_addr);
   CAMD_LAYOUT(vantrx_gpio_levels, irq_level, passed, rst_level);
+  // The pan/tilt motor driver's ioctl records.
+  CAMD_LAYOUT(MotorResetData, word);
+  CAMD_LAYOUT(MotorSteps, x_steps, y_steps);
+  CAMD_LAYOUT(MotorMessage, x, y, status, reserved, speed, reserved2);
   // Frame rings (shared memory) and the frames they carry.
   CAMD_LAYOUT(shm_frame_info, type, is_key, frame_no, len, pts, time, fps, width, height, utc_ms, chn, reserved);
   CAMD_LAYOUT(shm_stream_user, id, index, data_offset, readers, callback);

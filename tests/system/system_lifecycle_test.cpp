@@ -1,5 +1,6 @@
 // INIT, START, STOP and UNINIT of the system module, the capability sync, the
 // TF-upgrade check, RESET and REBOOT.
+#include <climits>
 #include <filesystem>
 
 #include "flashenv.h"
@@ -85,6 +86,22 @@ TEST_F(SystemModuleTest, StartRunsTheEnabledServicesInOrder) {
                                       "ptz_handle_uninit", "ircut_handle_uninit", "btn_handle_uninit",
                                       "ntp_handle_uninit"}));
   EXPECT_EQ(utils_log_print(LOG_LEVEL_ERROR, "after"), -1);
+}
+
+// A self check that never ends holds START only for a bounded time: the
+// services after pan/tilt start all the same.
+TEST_F(SystemModuleTest, StartGoesOnWithoutAFinishedSelfCheck) {
+  SystemInitArg arg = init_arg();
+  arg.system_capset.ptz = 1;
+  ASSERT_EQ(init(arg), 0);
+  fake().calls.clear();
+  fake().self_check_after = INT_MAX;
+  ASSERT_EQ(cmd(SDK_CMD_SYSTEM_START), 0);
+  EXPECT_GE(fake().self_check_polls, 600);  // a minute of polls every 100 ms
+  EXPECT_TRUE(fake().called("ircut_handle_start"));
+  EXPECT_NE(root.read("/tmp/system.log").find("]ptz self check not done after 60000 ms, starting without it"),
+            std::string::npos);
+  ASSERT_EQ(cmd(SDK_CMD_SYSTEM_STOP), 0);
 }
 
 // A service starts only when both its ability and its enable are exactly 1.

@@ -12,6 +12,7 @@ constexpr BootStep kBootSteps[] = {
     {"watchdog", watchdog_boot},
     {"vantrx", vantrx_boot},
     {"adc", adc_boot},
+    {"motor", motor_boot},
 };
 }  // namespace
 

@@ -32,5 +32,7 @@ void watchdog_boot();
 void vantrx_boot();
 // Registers the auxiliary ADC model for "/dev/jz_adc_aux_0" (light sensor).
 void adc_boot();
+// Registers the pan/tilt motor model for "/dev/motor".
+void motor_boot();
 
 }  // namespace camd::board

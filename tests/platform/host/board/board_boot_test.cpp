@@ -17,7 +17,7 @@ TEST_F(RootTest, BootLoadsTheRfDriverWithTheWatchdog) {
   board_boot();  // once per process
   EXPECT_TRUE(kernel::module_loaded("vantrx"));
   for (const char *node : {"/dev/vantrx_spi", "/dev/vantrx_spi.video", "/dev/vantrx_spi.audio",
-                           "/dev/vantrx_spi.smsg", "/dev/watchdog", "/dev/jz_adc_aux_0"}) {
+                           "/dev/vantrx_spi.smsg", "/dev/watchdog", "/dev/jz_adc_aux_0", "/dev/motor"}) {
     EXPECT_TRUE(devnode::has_model(node)) << node;
   }
   // "cat /proc/vantrx/info" works under the device root.
@@ -27,10 +27,11 @@ TEST_F(RootTest, BootLoadsTheRfDriverWithTheWatchdog) {
 
 TEST(BootSteps, RunInOrderWithNames) {
   auto steps = board::boot_steps();
-  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_EQ(steps.size(), 4u);
   EXPECT_STREQ(steps[0].name, "watchdog");
   EXPECT_STREQ(steps[1].name, "vantrx");
   EXPECT_STREQ(steps[2].name, "adc");
+  EXPECT_STREQ(steps[3].name, "motor");
 }
 
 }  // namespace

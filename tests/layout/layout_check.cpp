@@ -19,8 +19,11 @@
 #include "camera_cmd.h"
 #include "camera_param.h"
 #include "capset.h"
+#include "chunk_head.h"
 #include "cpu_handle.h"
 #include "ircut_handle.h"
+#include "msg_code.h"
+#include "omvex_msg.h"
 #include "ptz_handle.h"
 #include "sdk_gpio.h"
 #include "shm_stream.h"
@@ -192,6 +195,11 @@ void collect() {
               alarm_auto_close, alarm_light_on_time, alarm_cooling_time, reflect_light_close_time);
   CAMD_LAYOUT(SystemIrcutState, night, alarm_light, full_color);
   CAMD_LAYOUT(SystemMemInfo, totalram, freeram, sharedram, bufferram, totalswap, freeswap);
+  // The recorder link's packet head, message code head, chunk head and short message.
+  CAMD_LAYOUT(Omvex_msg_head_t, magic, version, sequence, size, type);
+  CAMD_LAYOUT(msg_code_head_t, msg_code, fixed);
+  CAMD_LAYOUT(rf_chunk_head_t, frame_seq, chunk_count, offset, length, crc);
+  CAMD_LAYOUT(rf_smsg_frame_t, crc, data);
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ int QorMdev_Rf_Message_Check(const void *msg, int len, uint32_t src_id) {
 }
 
 void *QorMdev_Rf_Message_Recv_Task(void *) {
-  s_stop.store(false);
   uint8_t buf[RF_SMSG_MAX];
   while (!s_stop.load()) {
     std::memset(buf, 0, sizeof buf);

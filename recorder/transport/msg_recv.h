@@ -13,8 +13,8 @@ using rf_msg_recv_cb = void (*)(const void *data, int len);
 void QorMdev_Rf_Set_Recv_Cb(rf_msg_recv_cb cb);
 
 // The task's body (a pthread start routine; arg unused). Runs until
-// QorMdev_Rf_Message_Recv_Stop; in the product it runs for the rest of the
-// process.
+// QorMdev_Rf_Message_Recv_Stop (once stopped, it does not start again); in the
+// product it runs for the rest of the process.
 void *QorMdev_Rf_Message_Recv_Task(void *arg);
 // Asks the task to end after the receive in progress returns.
 void QorMdev_Rf_Message_Recv_Stop();

@@ -42,57 +42,65 @@ u32 vantrx_spi_get_vantrx_register(struct vantrx_dev *data, u8 reg, u32 len)
 	return value;
 }
 
-void vantrx_spi_set_baseband_register(struct vantrx_dev *data, u8 addr,
-				      u32 value, u32 len)
+/* A bank behind an indirect port: the register's address goes to addr_reg,
+ * its value through data_reg; the RF and PMU banks need time to settle
+ * between the two.
+ */
+static void bank_set(struct vantrx_dev *data, u8 addr_reg, u8 data_reg,
+		     u8 addr, u32 value, u32 len, unsigned int settle_us)
 {
 	if (!len_ok(len))
 		return;
-	vantrx_spi_set_vantrx_register(data, VANTRX_BB_WADDR, addr, 1);
-	vantrx_spi_set_vantrx_register(data, VANTRX_BB_DATA, value, len);
+	vantrx_spi_set_vantrx_register(data, addr_reg, addr, 1);
+	vantrx_spi_set_vantrx_register(data, data_reg, value, len);
+	if (settle_us)
+		udelay(settle_us);
+}
+
+static u32 bank_get(struct vantrx_dev *data, u8 addr_reg, u8 data_reg,
+		    u8 addr, u32 len, unsigned int settle_us)
+{
+	if (!len_ok(len))
+		return 0;
+	vantrx_spi_set_vantrx_register(data, addr_reg, addr, 1);
+	if (settle_us)
+		udelay(settle_us);
+	return vantrx_spi_get_vantrx_register(data, data_reg, len);
+}
+
+void vantrx_spi_set_baseband_register(struct vantrx_dev *data, u8 addr,
+				      u32 value, u32 len)
+{
+	bank_set(data, VANTRX_BB_WADDR, VANTRX_BB_DATA, addr, value, len, 0);
 }
 
 u32 vantrx_spi_get_baseband_register(struct vantrx_dev *data, u8 addr, u32 len)
 {
-	if (!len_ok(len))
-		return 0;
-	vantrx_spi_set_vantrx_register(data, VANTRX_BB_RADDR, addr, 1);
-	return vantrx_spi_get_vantrx_register(data, VANTRX_BB_DATA, len);
+	return bank_get(data, VANTRX_BB_RADDR, VANTRX_BB_DATA, addr, len, 0);
 }
 
 void vantrx_spi_set_rf_register(struct vantrx_dev *data, u8 addr, u32 value,
 				u32 len)
 {
-	if (!len_ok(len))
-		return;
-	vantrx_spi_set_vantrx_register(data, VANTRX_RF_WADDR, addr, 1);
-	vantrx_spi_set_vantrx_register(data, VANTRX_RF_DATA, value, len);
-	udelay(VANTRX_RF_SETTLE_US);
+	bank_set(data, VANTRX_RF_WADDR, VANTRX_RF_DATA, addr, value, len,
+		 VANTRX_RF_SETTLE_US);
 }
 
 u32 vantrx_spi_get_rf_register(struct vantrx_dev *data, u8 addr, u32 len)
 {
-	if (!len_ok(len))
-		return 0;
-	vantrx_spi_set_vantrx_register(data, VANTRX_RF_RADDR, addr, 1);
-	udelay(VANTRX_RF_SETTLE_US);
-	return vantrx_spi_get_vantrx_register(data, VANTRX_RF_DATA, len);
+	return bank_get(data, VANTRX_RF_RADDR, VANTRX_RF_DATA, addr, len,
+			VANTRX_RF_SETTLE_US);
 }
 
 void vantrx_spi_set_pmu_register(struct vantrx_dev *data, u8 addr, u32 value,
 				 u32 len)
 {
-	if (!len_ok(len))
-		return;
-	vantrx_spi_set_vantrx_register(data, VANTRX_PMU_ADDR, addr, 1);
-	vantrx_spi_set_vantrx_register(data, VANTRX_PMU_DATA, value, len);
-	udelay(VANTRX_PMU_SETTLE_US);
+	bank_set(data, VANTRX_PMU_ADDR, VANTRX_PMU_DATA, addr, value, len,
+		 VANTRX_PMU_SETTLE_US);
 }
 
 u32 vantrx_spi_get_pmu_register(struct vantrx_dev *data, u8 addr, u32 len)
 {
-	if (!len_ok(len))
-		return 0;
-	vantrx_spi_set_vantrx_register(data, VANTRX_PMU_ADDR, addr, 1);
-	udelay(VANTRX_PMU_SETTLE_US);
-	return vantrx_spi_get_vantrx_register(data, VANTRX_PMU_DATA, len);
+	return bank_get(data, VANTRX_PMU_ADDR, VANTRX_PMU_DATA, addr, len,
+			VANTRX_PMU_SETTLE_US);
 }

@@ -88,7 +88,8 @@ class Recorder {
   // Off: the recorder sends the camera nothing at all (no heartbeat, no
   // answer, no request); its radio still acknowledges on the air.
   void set_heartbeats(bool on);
-  // One heartbeat whose text begins with "RESET": the camera reboots.
+  // One heartbeat whose text begins with "RESET": the camera reboots (not
+  // sent while heartbeats are off or the recorder is off the air).
   void send_reset();
   // Off the air (gone = true) or back.
   void vanish(bool gone);

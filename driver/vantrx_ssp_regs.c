@@ -46,8 +46,8 @@ u32 vantrx_spi_get_vantrx_register(struct vantrx_dev *data, u8 reg, u32 len)
  * its value through data_reg; the RF and PMU banks need time to settle
  * between the two.
  */
-static void bank_set(struct vantrx_dev *data, u8 addr_reg, u8 data_reg,
-		     u8 addr, u32 value, u32 len, unsigned int settle_us)
+static void bank_set(struct vantrx_dev *data, u8 addr_reg, u8 data_reg, u8 addr,
+		     u32 value, u32 len, unsigned int settle_us)
 {
 	if (!len_ok(len))
 		return;
@@ -57,8 +57,8 @@ static void bank_set(struct vantrx_dev *data, u8 addr_reg, u8 data_reg,
 		udelay(settle_us);
 }
 
-static u32 bank_get(struct vantrx_dev *data, u8 addr_reg, u8 data_reg,
-		    u8 addr, u32 len, unsigned int settle_us)
+static u32 bank_get(struct vantrx_dev *data, u8 addr_reg, u8 data_reg, u8 addr,
+		    u32 len, unsigned int settle_us)
 {
 	if (!len_ok(len))
 		return 0;

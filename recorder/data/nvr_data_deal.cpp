@@ -5,8 +5,9 @@
 #include "utils_log.h"
 
 NvrDataState &nvr_data() {
-  static NvrDataState state;
-  return state;
+  // Never destroyed: a reboot or a signal may end the process on any thread.
+  static auto *state = new NvrDataState;
+  return *state;
 }
 
 namespace {

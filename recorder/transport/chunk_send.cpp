@@ -1,5 +1,6 @@
 #include "chunk_send.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -64,8 +65,9 @@ void send_packet(int kind, const void *packet, int len) {
 
   Chunk chunks[k_chunks_max];
   for (int i = 0; i < n; ++i) {
-    uint32_t offset = static_cast<uint32_t>(i) * RF_CHUNK_DATA_LEN;
-    chunks[i] = {false, offset, static_cast<uint32_t>(len) - offset < RF_CHUNK_DATA_LEN ? len - offset : RF_CHUNK_DATA_LEN};
+    const uint32_t offset = static_cast<uint32_t>(i) * RF_CHUNK_DATA_LEN;
+    const uint32_t rest = static_cast<uint32_t>(len) - offset;
+    chunks[i] = {false, offset, std::min<uint32_t>(rest, RF_CHUNK_DATA_LEN)};
   }
   int batch[RF_CHUNK_BATCH_MAX];
   uint8_t buf[RF_CHUNK_BUF_LEN];

@@ -159,6 +159,8 @@ int NVR_Rf_TX_uninit() {
   s.login.stop();
   s.debug.stop();
   s.supervision.stop();
+  // The receive task ends once its receive in progress returns.
+  QorMdev_Rf_Message_Recv_Stop();
   rf_cleanup();
   return 0;
 }

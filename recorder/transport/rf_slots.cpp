@@ -19,8 +19,10 @@ NVR_tx_interface_t g_NVR_tx_interface = {
 };
 
 QorDevRfState &s_qordev_rf() {
-  static QorDevRfState state;
-  return state;
+  // Never destroyed: the process may end on any of the adapter's threads (a
+  // failed login, the SIGINT handler), and its threads must not be joined then.
+  static auto *state = new QorDevRfState;
+  return *state;
 }
 
 void rf_save_params() { main_handle_param_save(); }

@@ -29,4 +29,16 @@ void scale_nv12(const Frame &src, uint8_t *dst, int dw, int dh) {
   }
 }
 
+IMPFrameInfo frame_info(const Frame &f) {
+  IMPFrameInfo i{};
+  i.index = static_cast<int>(f.number % 16);
+  i.width = static_cast<uint32_t>(f.width);
+  i.height = static_cast<uint32_t>(f.height);
+  i.pixfmt = PIX_FMT_NV12;
+  i.size = static_cast<uint32_t>(f.data.size());
+  i.virAddr = reinterpret_cast<uintptr_t>(f.data.data());
+  i.timeStamp = f.timestamp_us;
+  return i;
+}
+
 }  // namespace imp_host

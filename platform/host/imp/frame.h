@@ -1,6 +1,8 @@
 #pragma once
 // One NV12 picture as it moves through the stand-in's pipeline, and the pool
 // its buffers come from.
+#include <imp/imp_common.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +39,9 @@ std::shared_ptr<Frame> make_frame(int w, int h);
 
 // A pooled copy of a picture, pixels and description.
 std::shared_ptr<Frame> copy_frame(const Frame &src);
+
+// The API's description of a picture (its address, size, capture time).
+IMPFrameInfo frame_info(const Frame &f);
 
 // Nearest-neighbour scale of an NV12 picture into dst (dw x dh, both even).
 void scale_nv12(const Frame &src, uint8_t *dst, int dw, int dh);

@@ -13,6 +13,7 @@ namespace {
 struct Path {
   std::vector<std::vector<OsdItem>> osd_stages;
   std::vector<std::shared_ptr<EncoderChannel>> encoders;
+  int ivs_group = -1;  // an analysis group this way ends in, instead of encoders
 };
 
 struct Job {
@@ -59,6 +60,8 @@ void collect_paths(const Media &m, const IMPCell &cell, const std::vector<std::v
         break;
       }
       case DEV_ID_IVS:
+        if (dst.groupID >= 0 && dst.groupID < kIvsGroups && m.ivs_group_created[dst.groupID])
+          out.push_back(Path{stages, {}, dst.groupID});
         collect_paths(m, {DEV_ID_IVS, dst.groupID, 0}, stages, out, depth + 1);
         break;
       default:
@@ -87,6 +90,17 @@ Media &media() {
   return m;
 }
 
+void Media::ivs_deliver(int group, const FramePtr &frame) {
+  bool any = false;
+  for (IvsChannel &c : ivs) {
+    if (c.created && c.group == group && c.receiving) {
+      c.pending = frame;
+      any = true;
+    }
+  }
+  if (any) ivs_cv.notify_all();
+}
+
 int64_t Media::now_us() const { return media_us(std::chrono::steady_clock::now()); }
 
 int64_t Media::media_us(std::chrono::steady_clock::time_point t) const {
@@ -94,8 +108,11 @@ int64_t Media::media_us(std::chrono::steady_clock::time_point t) const {
 }
 
 void Media::start_sensor() {
+  std::vector<ScriptedPerson> scene = load_person_scene();
   std::lock_guard lock(mu);
   if (sensor_thread_.joinable()) return;
+  persons = std::move(scene);
+  persons_first_picture = sensor_pictures;
   sensor_stop_ = false;
   sensor_thread_ = std::thread([this] { sensor_loop(); });
 }
@@ -122,9 +139,17 @@ void Media::tear_down() {
     for (FsChannel &f : fs) f = FsChannel{};
     for (OsdGroup &g : osd) g = OsdGroup{};
     for (OsdRegion &r : regions) r = OsdRegion{};
+    ivs_group_created.fill(false);
+    for (IvsChannel &c : ivs) {
+      // A reader inside the interface finds the channel gone when it returns.
+      const uint64_t epoch = c.epoch + 1;
+      c = IvsChannel{};
+      c.epoch = epoch;
+    }
     graph.clear();
   }
   frame_cv.notify_all();
+  ivs_cv.notify_all();
   for (auto &c : channels)
     if (c) c->close();
 }
@@ -166,6 +191,9 @@ void Media::sensor_tick(TimePoint capture) {
     // between the schedule and this tick).
     ts = std::max<int64_t>(media_us(capture), 0);
     const FrameRate sensor_rate = isp.rate();
+    std::vector<PersonBox> boxes;
+    const double t = static_cast<double>(number - persons_first_picture) * sensor_rate.den / sensor_rate.num;
+    for (const ScriptedPerson &p : persons) boxes.push_back(p.at(t));
     for (int n = 0; n < kFsChannels; ++n) {
       FsChannel &c = fs[n];
       if (!c.created || !c.enabled) continue;
@@ -195,6 +223,7 @@ void Media::sensor_tick(TimePoint capture) {
       s.contrast = isp.contrast;
       s.saturation = isp.saturation;
       s.sharpness = isp.sharpness;
+      s.persons = boxes;
       collect_paths(*this, {DEV_ID_FS, n, 0}, {}, job.paths);
       job.keep = c.depth > 0 || c.snap_waiters > 0;
       if (job.keep || !job.paths.empty()) jobs.push_back(std::move(job));
@@ -217,6 +246,10 @@ void Media::sensor_tick(TimePoint capture) {
         out = copy;
       }
       for (const auto &enc_chn : path.encoders) enc_chn->push(out);
+      if (path.ivs_group >= 0) {
+        std::lock_guard lock(mu);
+        ivs_deliver(path.ivs_group, out);
+      }
     }
     if (job.keep) {
       std::lock_guard lock(mu);

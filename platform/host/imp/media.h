@@ -8,6 +8,7 @@
 #include <imp/imp_encoder.h>
 #include <imp/imp_framesource.h>
 #include <imp/imp_isp.h>
+#include <imp/imp_ivs.h>
 #include <imp/imp_osd.h>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "encoder_channel.h"
 #include "frame.h"
 #include "frame_rate.h"
+#include "person_scene.h"
 #include "sensor_modes.h"
 
 namespace imp_host {
@@ -32,6 +34,7 @@ inline constexpr int kFsChannels = 3;
 inline constexpr int kEncGroups = 6;
 inline constexpr int kEncChannels = 9;
 inline constexpr int kIvsGroups = 4;
+inline constexpr int kIvsChannels = 4;
 inline constexpr int kOsdGroups = 4;
 inline constexpr int kOsdRegions = 512;
 
@@ -65,6 +68,18 @@ struct FsChannel {
   FramePtr latest;
   std::list<FramePtr> queue;                       // for GetFrame
   std::list<std::unique_ptr<HeldFrame>> held;      // handed out by GetFrame
+};
+
+// An analysis channel: the interface it runs and the latest picture its group
+// handed it.
+struct IvsChannel {
+  bool created = false;
+  IMPIVSInterface *iface = nullptr;  // the caller's
+  int group = -1;                    // registered to; -1: none
+  bool receiving = false;
+  FramePtr pending;                  // not yet analysed
+  bool busy = false;                 // a reader runs the interface
+  uint64_t epoch = 0;                // bumped when waiters must give up
 };
 
 struct OsdRegion {
@@ -105,9 +120,22 @@ class Media {
   std::array<OsdGroup, kOsdGroups> osd;
   std::array<OsdRegion, kOsdRegions> regions;
 
+  std::array<bool, kIvsGroups> ivs_group_created{};
+  std::array<IvsChannel, kIvsChannels> ivs;
+  std::condition_variable ivs_cv;  // a picture for analysis, or a channel changed
+
+  // Hands a picture that reached IVS group `group` to its receiving channels
+  // (call with mu held).
+  void ivs_deliver(int group, const FramePtr &frame);
+
   BindGraph graph{{kFsChannels, kEncGroups, kIvsGroups, kOsdGroups}};
 
   uint64_t sensor_pictures = 0;
+
+  // The scripted persons, read when the sensor starts, and the picture their
+  // time counts from.
+  std::vector<ScriptedPerson> persons;
+  uint64_t persons_first_picture = 0;
 
   // Starts and stops the sensor's picture thread (call without mu held).
   void start_sensor();

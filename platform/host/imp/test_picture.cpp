@@ -50,6 +50,37 @@ Yuv saturated(const Yuv &c, int saturation) {
   return {c.y, clamp_chroma(128 + (c.u - 128) * saturation / 128), clamp_chroma(128 + (c.v - 128) * saturation / 128)};
 }
 
+// Whether sensor pixel (x, y) belongs to the person of box b: the body is the
+// box's lower three quarters, the head half its width on top.
+bool in_person(const PersonBox &b, int x, int y) {
+  if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) return false;
+  const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
+  if (y >= b.y0 + h / 4) return true;
+  return x >= b.x0 + w / 4 && x < b.x0 + w / 4 + (w + 1) / 2;
+}
+
+void draw_persons(const PictureSettings &s, const std::vector<int> &xs, const std::vector<int> &ys, Frame &out) {
+  const int w = out.width, h = out.height;
+  uint8_t *Y = out.luma();
+  uint8_t *C = out.chroma();
+  for (const PersonBox &b : s.persons) {
+    for (int j = 0; j < h; ++j) {
+      const int y = ys[j];
+      if (y < b.y0 || y > b.y1) continue;
+      uint8_t *row = Y + static_cast<size_t>(j) * w;
+      uint8_t *crow = (j % 2 == 0) ? C + static_cast<size_t>(j / 2) * w : nullptr;
+      for (int i = 0; i < w; ++i) {
+        if (!in_person(b, xs[i], y)) continue;
+        row[i] = row[i] < 128 ? 220 : 30;
+        if (crow != nullptr && i % 2 == 0 && !s.grey) {
+          crow[i] = kPersonU;
+          crow[i + 1] = kPersonV;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string picture_text(uint32_t number) {
@@ -137,6 +168,7 @@ void render_test_picture(const PictureSettings &s, uint32_t number, const std::s
       row[2 * i + 1] = v;
     }
   }
+  draw_persons(s, xs, ys, out);
 }
 
 }  // namespace imp_host

@@ -6,9 +6,15 @@
 // blue (bottom left) and yellow (bottom right), over which a diagonal luma
 // texture moves and a little noise changes every picture; across the middle
 // (rows 7/16 H .. 9/16 H) a dark band with the local time, the picture number
-// and a white box that crosses the picture every four seconds.
+// and a white box that crosses the picture every four seconds. Over it all the
+// scripted persons of the scene (person_scene.h): a head and a body in a
+// clothing colour that nothing else in the picture has (kPersonU, kPersonV),
+// bright on dark ground and dark on bright ground.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "person_scene.h"
 
 #include "frame.h"
 
@@ -27,7 +33,11 @@ struct PictureSettings {
   // the luma, contrast stretches it around mid-grey, saturation scales the
   // colour, sharpness scales the fine diagonal texture.
   int brightness = 128, contrast = 128, saturation = 128, sharpness = 128;
+  std::vector<PersonBox> persons;  // where the scripted persons stand, sensor pixels
 };
+
+// The persons' clothing colour (chroma; grey pictures show it grey).
+inline constexpr uint8_t kPersonU = 200, kPersonV = 200;
 
 // Colours of the quadrants, as (Y, U, V).
 struct Yuv {

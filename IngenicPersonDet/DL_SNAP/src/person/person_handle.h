@@ -1,5 +1,5 @@
 #pragma once
-// The person-detection runner on the sub stream.
+// The camera module's side of the person-detection runner.
 #include "camera_cmd.h"
 #include "camera_param.h"
 
@@ -13,3 +13,11 @@ int person_handle_stop();
 int person_handle_set_param();
 // 0.
 int person_handle_tracker_register(camera_person_tracker_cb callback);
+
+// The runner's reports as alarms: a person (ALARM_EVENT_PERSON) every time; an
+// intrusion (ALARM_EVENT_INTRUSION) only when more than `value` seconds passed
+// since the last intrusion alarm.
+void people_detect_back(int kind, uint32_t time, int value);
+void people_detect_invasion_back(int kind, uint32_t time, int value);
+// Forgets the last intrusion alarm (a fresh process has none).
+void people_detect_invasion_reset();

@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Builds camd and runs it in a fresh device root, in a network namespace of its
-# own, until Ctrl-C. The device root is kept (its path is printed) so its files
-# and logs can be looked at afterwards.
+# Builds camd and the recorder simulator and runs them, each in a fresh device
+# root, in the camera's network namespace, until Ctrl-C. The camera is paired
+# with the recorder through app.json and streams its video and audio over the
+# simulated RF air; the recorder writes them into a Matroska file (its path is
+# printed; ffprobe and ffplay open it once the run is stopped). The device
+# roots are kept so their files and logs can be looked at afterwards.
+#
+# The recorder: its progress, log-ins and the camera's reports go to
+# recorder-N.log beside the recording (one file of each per boot of the
+# camera), the event log to events.log; commands go to its control pipe, e.g.
+#   echo reset > RECORDER/control          (a "RESET" heartbeat: the camera reboots)
+#   echo "heartbeat off" > RECORDER/control (silence: the camera reboots after ~21 s)
+#   echo off > RECORDER/control            (the recorder leaves the air; "on" is back)
 #
 # The camera sits on a wired LAN made by platform/host/netns/lan.sh: eth0 in
 # camd's namespace is cabled to a LAN namespace whose DHCP server (dnsmasq)
@@ -19,7 +29,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j "$(nproc)" --target camd
+cmake --build "$top/build" -j "$(nproc)" --target camd recorder_sim
 
 root=${CAMD_ROOT:-$(mktemp -d /tmp/camd-run.XXXXXX)}
 CAMD_BINARY_DIR="$top/build" "$top/platform/host/rootfs/populate.sh" "$root"
@@ -31,9 +41,43 @@ export PATH="$top/platform/host/bin:$PATH"
 # off; this camera has its Ethernet port wired.
 lan="$top/platform/host/netns/lan.sh"
 lan_id="$$-run"
+# The recorder's RF id (master) and the camera's (slave), as pairing would
+# have stored them; the air between the camera's chip and the recorder runs
+# over the loopback interface of the camera's namespace.
+master_id=0xb0b0001
+camera_id=0xc0a0001
+chip_port=47001
+recorder_port=47002
 if [ ! -e "$root/mnt/config/json/app.json" ]; then
-  echo '{"capset":{"network_capset":{"type":1,"net_tools":1}}}' >"$root/mnt/config/json/app.json"
+  printf '{"capset":{"network_capset":{"type":1,"net_tools":1}},"app_param":{"masterId":"%s","slaveId":"%s"}}\n' \
+    "$master_id" "$camera_id" >"$root/mnt/config/json/app.json"
 fi
+mkdir -p "$root/etc/vantrx"
+[ -e "$root/etc/vantrx/air.conf" ] || printf 'port=%s\npeer_port=%s\n' "$chip_port" "$recorder_port" >"$root/etc/vantrx/air.conf"
+
+# The recorder's own folder: recordings, event log, its console and control pipe.
+recorder_dir=${CAMD_RECORDER_DIR:-$(mktemp -d /tmp/camd-recorder.XXXXXX)}
+mkfifo "$recorder_dir/control" 2>/dev/null || true
+exec 3<>"$recorder_dir/control"
+echo "recorder: $recorder_dir (commands: echo reset > $recorder_dir/control)"
+recorder_pid=""
+recorder_start() {
+  local n=$1
+  CAMD_ROOT="$recorder_dir" ip netns exec "camd-$lan_id" "$top/build/bin/recorder_sim" \
+    --id "$master_id" --station "$camera_id" \
+    --recording "$recorder_dir/recording-$n.mkv" --events "$recorder_dir/events.log" \
+    port="$recorder_port" peer_port="$chip_port" <&3 >"$recorder_dir/recorder-$n.log" 2>&1 &
+  recorder_pid=$!
+  echo "recording: $recorder_dir/recording-$n.mkv (progress: tail -f $recorder_dir/recorder-$n.log)"
+}
+# The recorder finishes its file when told to end.
+recorder_stop() {
+  [ -n "$recorder_pid" ] || return 0
+  kill -TERM "$recorder_pid" 2>/dev/null || true
+  wait "$recorder_pid" 2>/dev/null || true
+  recorder_pid=""
+}
+
 lan_up() {
   "$lan" down "$lan_id"
   "$lan" up "$lan_id" "$root"
@@ -41,7 +85,7 @@ lan_up() {
   # (docs/host-platform.md, "Wi-Fi air").
   "$lan" wifi "$lan_id" "$root"
 }
-trap '"$lan" down "$lan_id"' EXIT
+trap 'recorder_stop; "$lan" down "$lan_id"' EXIT
 lan_up
 echo "LAN: camd-$lan_id / lan-$lan_id (cable: $lan cable $lan_id down|up)"
 echo "Wi-Fi air: air-$lan_id (scene: $root/var/lib/wifi-air/scene)"
@@ -58,6 +102,7 @@ watchdog_state="$root/var/lib/watchdog"
 camd_pid=""
 stop() {
   trap - INT TERM
+  recorder_stop
   if [ -n "$camd_pid" ] && kill -0 "$camd_pid" 2>/dev/null; then
     kill -TERM "$camd_pid" 2>/dev/null || true
     for _ in 1 2 3 4 5 6 7 8 9 10; do
@@ -69,6 +114,7 @@ stop() {
   fi
   "$lan" down "$lan_id"
   echo "stopped; device root kept: $root"
+  echo "recordings (ffprobe / ffplay FILE): $(ls "$recorder_dir"/recording-*.mkv 2>/dev/null | tr '\n' ' ')"
   exit 0
 }
 trap stop INT TERM
@@ -83,8 +129,11 @@ while true; do
     rm -rf "$watchdog_state"
     rm -f "$reboot_request" "$board_reset"
     boot=$((boot + 1))
-    # A reboot ends every program of the board: a fresh LAN and interface.
+    # A reboot ends every program of the board: a fresh LAN and interface,
+    # and a recorder on the fresh namespace's air.
+    recorder_stop
     [ "$boot" -eq 1 ] || { echo "--- boot $boot"; lan_up; }
+    recorder_start "$boot"
   fi
   board_boot=1
 

@@ -9,7 +9,7 @@ packages=(
   libsdl1.2-dev libsdl-ttf2.0-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libx264-dev libx265-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg iproute2 util-linux procps
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev iproute2 util-linux procps
   chrony dosfstools mtools
   clang-format
   g++-mipsel-linux-gnu qemu-user

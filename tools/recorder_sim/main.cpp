@@ -1,6 +1,9 @@
-// The recorder simulator as a program: an RF master on the simulated air that
-// prints what it sees (beacons, polls, touches, losses, the link state of each
-// station) as it happens.
+// The recorder simulator as a program: an RF master on the simulated air and
+// the recorder on top of it. It prints what it sees as it happens (the link
+// and the camera's log-ins, alarms and reports) and a progress line every
+// second (link state, frames and key frames, bit rate, chunk resends, lost
+// frames), records the camera's video and audio into a Matroska file and
+// keeps an event log.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "msg_code.h"
+#include "progress.h"
+#include "recorder.h"
 #include "sim_options.h"
 
 using namespace camd::recsim;
@@ -31,7 +37,7 @@ void say(const std::string &line) {
 }
 
 // One command line of standard input; false for "quit".
-bool command(RfMaster &m, const std::string &line) {
+bool command(RfMaster &m, Recorder &r, const std::string &line) {
   std::istringstream in(line);
   std::string word, arg, hex;
   in >> word >> arg >> hex;
@@ -48,14 +54,20 @@ bool command(RfMaster &m, const std::string &line) {
   } else if (word == "unpair") {
     m.stop_pairing();
   } else if (word == "off" || word == "on") {
-    m.set_powered(word == "on");
+    r.vanish(word == "off");
+  } else if (word == "heartbeat" && (arg == "off" || arg == "on")) {
+    r.set_heartbeats(arg == "on");
+  } else if (word == "reset") {
+    r.send_reset();
+  } else if (word == "keyframe") {
+    r.send_message(MSG_CODE_REQUEST_KEY_FRAME, nullptr);
   } else if (!word.empty()) {
     say("unknown command: " + line);
   }
   return true;
 }
 
-void summary(RfMaster &m, const SimOptions &o) {
+void summary(RfMaster &m, Recorder &r, const SimOptions &o) {
   for (uint32_t id : o.stations) {
     auto s = m.station(id);
     if (!s) continue;
@@ -75,6 +87,17 @@ void summary(RfMaster &m, const SimOptions &o) {
     }
     say("pairing user data from the camera: " + hex);
   }
+  RecorderStats s = r.stats();
+  char line[240];
+  std::snprintf(line, sizeof line, "recorder: %llu log-ins, video %llu frames (%llu key, %llu lost), audio %llu frames",
+                static_cast<unsigned long long>(s.logins), static_cast<unsigned long long>(s.media.video_frames),
+                static_cast<unsigned long long>(s.media.key_frames),
+                static_cast<unsigned long long>(s.media.lost_frames),
+                static_cast<unsigned long long>(s.media.audio_frames));
+  say(line);
+  if (!o.recording.empty())
+    say("recording: " + o.recording + " (" + std::to_string(s.media.recorded_video) + " video and " +
+        std::to_string(s.media.recorded_audio) + " audio frames)");
 }
 
 }  // namespace
@@ -93,18 +116,42 @@ int main(int argc, char **argv) {
   RfMaster m(o.master, o.port);
   m.connect(o.peer_port);
   for (uint32_t id : o.stations) m.add_station(id);
-  m.set_event_sink([](const MasterEvent &e) { say(describe(e)); });
+  RecorderSettings rs;
+  rs.camera = o.camera;
+  rs.recording = o.recording;
+  rs.event_log = o.event_log;
+  rs.frame_index = o.frame_index;
+  rs.heartbeat_ms = o.heartbeat_ms;
+  rs.login_result = o.login_result;
+  Recorder r(m, rs);
+  r.set_say(say);
+  r.set_master_events([](const MasterEvent &e) {
+    if (e.kind != MasterEventKind::kData) say(describe(e));
+  });
   char head[160];
   std::snprintf(head, sizeof(head), "recorder_sim: master %#x on port %u, camera port %u", o.master.id, m.port(),
                 o.peer_port);
   say(head);
+  if (!o.recording.empty()) say("recording into " + o.recording);
   if (o.pair_group >= 0) m.start_pairing(static_cast<uint8_t>(o.pair_group), o.pair_data);
+  r.start();
   m.start();
 
   auto end = g_t0 + std::chrono::duration<double>(o.seconds);
+  auto next_progress = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.progress_ms);
+  RecorderStats before = r.stats();
+  auto before_t = std::chrono::steady_clock::now();
   bool input = true;
   std::string pending;
   while (g_stop == 0 && (o.seconds == 0 || std::chrono::steady_clock::now() < end)) {
+    auto now = std::chrono::steady_clock::now();
+    if (o.progress_ms > 0 && now >= next_progress) {
+      RecorderStats s = r.stats();
+      say(progress_line(s, before, std::chrono::duration<double>(now - before_t).count()));
+      before = s;
+      before_t = now;
+      next_progress = now + std::chrono::milliseconds(o.progress_ms);
+    }
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     if (!input || poll(&p, 1, 100) <= 0) {
       if (!input) usleep(100000);
@@ -120,12 +167,13 @@ int main(int argc, char **argv) {
     size_t nl;
     bool go_on = true;
     while (go_on && (nl = pending.find('\n')) != std::string::npos) {
-      go_on = command(m, pending.substr(0, nl));
+      go_on = command(m, r, pending.substr(0, nl));
       pending.erase(0, nl + 1);
     }
     if (!go_on) break;
   }
   m.stop();
-  summary(m, o);
+  r.stop();
+  summary(m, r, o);
   return 0;
 }

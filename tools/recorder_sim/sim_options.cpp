@@ -1,5 +1,6 @@
 #include "sim_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "air_settings.h"
@@ -16,9 +17,18 @@ const char *const kSimUsage =
     "  --pair GROUP       pair at start with this id group\n"
     "  --pair-data HEX    the master's pairing user data\n"
     "  --seconds N        run time (default: until \"quit\" or a signal)\n"
+    "  --camera ID        the camera to record (default: the first station)\n"
+    "  --recording FILE   write its video and audio into this Matroska file\n"
+    "  --events FILE      append the event log (log-ins, alarms, reports) to this file\n"
+    "  --frames FILE      one line per frame received: V|A number key length crc32 pts utc_ms\n"
+    "  --heartbeat-ms N   between heartbeats (2000)\n"
+    "  --login-result N   the result code that answers a log-in (0 = accepted)\n"
+    "  --progress-ms N    between progress lines (1000; 0 = none)\n"
     "  key=value          air settings as in air.conf: port, peer_port (the camera chip's),\n"
     "                     rate_bps, delay_us, loss, bit_error, seed\n"
-    "commands on standard input: stop ID, break ID, pair GROUP [HEX], unpair, off, on, quit\n";
+    "commands on standard input: stop ID, break ID, pair GROUP [HEX], unpair, off, on,\n"
+    "  heartbeat off|on (off: the recorder sends the camera nothing), reset (a \"RESET\" heartbeat),\n"
+    "  keyframe, quit\n";
 
 bool parse_number(const std::string &text, uint64_t *out) {
   if (text.empty()) return false;
@@ -59,6 +69,10 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
       if (!parse_hex(v, &out->pair_data)) return "bad hex " + v;
       continue;
     }
+    if (a == "--recording" || a == "--events" || a == "--frames") {
+      (a == "--recording" ? out->recording : a == "--events" ? out->event_log : out->frame_index) = v;
+      continue;
+    }
     if (a == "--seconds") {
       char *end = nullptr;
       out->seconds = std::strtod(v.c_str(), &end);
@@ -77,6 +91,16 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
       out->master.poll_period_ms = static_cast<uint32_t>(n);
     } else if (a == "--slot-flags") {
       out->master.slot_flags = static_cast<uint8_t>(n);
+    } else if (a == "--camera") {
+      if (n == 0 || n > 0xFFFFFFFFu) return "bad camera " + v;
+      out->camera = static_cast<uint32_t>(n);
+    } else if (a == "--heartbeat-ms") {
+      if (n == 0) return "bad period " + v;
+      out->heartbeat_ms = static_cast<uint32_t>(n);
+    } else if (a == "--login-result") {
+      out->login_result = static_cast<int32_t>(n);
+    } else if (a == "--progress-ms") {
+      out->progress_ms = static_cast<uint32_t>(n);
     } else if (a == "--pair") {
       if (n > 0xFF) return "bad id group " + v;
       out->pair_group = static_cast<int>(n);
@@ -90,6 +114,11 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
   out->master.air = c.air;
   out->port = c.port;
   out->peer_port = c.peer_port;
+  if (out->camera == 0 && !out->stations.empty()) out->camera = out->stations.front();
+  if (out->camera != 0 && std::find(out->stations.begin(), out->stations.end(), out->camera) == out->stations.end()) {
+    if (out->stations.size() == 4) return std::string("the camera is a fifth station");
+    out->stations.push_back(out->camera);
+  }
   return std::nullopt;
 }
 

@@ -17,6 +17,14 @@ struct SimOptions {
   int pair_group = -1;     // pair at start with this id group (-1 = no)
   std::vector<uint8_t> pair_data;
   double seconds = 0;  // run time; 0 = until "quit" or a signal
+  // The recorder: the camera it records (0 = the first station) and what it keeps.
+  uint32_t camera = 0;
+  std::string recording;
+  std::string event_log;
+  std::string frame_index;
+  uint32_t heartbeat_ms = 2000;
+  int32_t login_result = 0;
+  uint32_t progress_ms = 1000;  // between progress lines (0 = none)
 };
 
 extern const char *const kSimUsage;

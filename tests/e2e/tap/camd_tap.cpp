@@ -1,8 +1,9 @@
 // camd with taps, for end-to-end tests: the same start-up as the camd
 // program, then two subscribers registered through the modules' own bus
 // commands, as the recorder link registers its own: one on the alarm bus and
-// one on the camera's stream fan-out. They write what they get into the
-// device root (camd_tap_files.h).
+// one on the camera's stream fan-out (audio, and the main video stream's
+// frames as numbers and CRC-32s). They write what they get into the device
+// root (camd_tap_files.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "alarm_event.h"
+#include "api/rf_api.h"
 #include "board_boot.h"
 #include "camd_main.h"
 #include "camd_tap_files.h"
@@ -28,6 +30,7 @@ std::mutex g_mu;
 FILE *g_alarms = nullptr;
 FILE *g_audio = nullptr;
 FILE *g_index = nullptr;
+FILE *g_video = nullptr;
 
 FILE *open_tap(const char *camera_path) {
   const std::string path = camd::root_path(camera_path);
@@ -42,8 +45,17 @@ void on_alarm(int, int type, uint32_t time, int value) {
   std::fflush(g_alarms);
 }
 
-void on_frame(int kind, int, shm_frame_info info, void *data, int) {
-  if (kind != 1 || data == nullptr) return;
+void on_frame(int kind, int channel, shm_frame_info info, void *data, int) {
+  if (data == nullptr) return;
+  if (kind == 0) {
+    if (channel != 0) return;
+    const uint32_t crc = qv_calc_crc32(data, static_cast<int>(info.len));
+    std::lock_guard lock(g_mu);
+    std::fprintf(g_video, "%u %d %u %08x\n", info.frame_no, info.is_key, info.len, crc);
+    std::fflush(g_video);
+    return;
+  }
+  if (kind != 1) return;
   std::lock_guard lock(g_mu);
   std::fwrite(data, 1, info.len, g_audio);
   std::fflush(g_audio);
@@ -60,7 +72,8 @@ int main() {
   g_alarms = open_tap(kTapAlarms);
   g_audio = open_tap(kTapAudio);
   g_index = open_tap(kTapAudioIndex);
-  if (g_alarms == nullptr || g_audio == nullptr || g_index == nullptr) return 2;
+  g_video = open_tap(kTapVideoIndex);
+  if (g_alarms == nullptr || g_audio == nullptr || g_index == nullptr || g_video == nullptr) return 2;
   alarm_cb_info alarm{};
   alarm.filter = ALARM_FILTER_ALL;
   alarm.callback = on_alarm;

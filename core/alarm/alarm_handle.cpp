@@ -32,7 +32,9 @@ std::shared_mutex g_alive;
 std::atomic<int> g_state{kUninit};
 std::atomic<int> g_push_flag{1};
 std::atomic<bool> g_stop{false};
-std::thread g_thread;
+// Never destroyed: the process may exit while it runs (a signal's handler
+// calls exit), and destroying a running thread ends it in std::terminate.
+std::thread &g_thread = *new std::thread;
 
 std::mutex g_last_lock;
 alarm_event g_last{};

@@ -20,7 +20,10 @@ struct Library {
   std::unique_ptr<RfContext> ctx;
   std::unique_ptr<RfLinkTaskCtx> link;
 };
-Library g_lib;
+// Never destroyed: a process may end (exit on a signal, a reboot) while the
+// link thread runs, and destroying its state under it would end the process
+// in std::terminate instead of its own exit status.
+Library &g_lib = *new Library;
 std::mutex g_init_mu;  // initialisation and clean-up, one at a time
 
 void make_context() {

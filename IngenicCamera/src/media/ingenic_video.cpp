@@ -42,7 +42,10 @@ void reset_channel(ingenic_video_channel &c) {
 }  // namespace
 
 ingenic_video_state &ingenic_video() {
-  static ingenic_video_state state;
+  // Never destroyed: the process may exit (a signal's handler calls exit)
+  // while the stream tasks run; destroying their threads under them would
+  // end it in std::terminate instead of its exit status.
+  static ingenic_video_state &state = *new ingenic_video_state;
   return state;
 }
 

@@ -193,4 +193,19 @@ TEST_F(CamdRun, CameraModuleStreamsBothRings) {
   terminate(camd);
 }
 
+// Once the recorder link is up, SIGINT (a Ctrl-C at the console) is its
+// handler's: the process ends with the signal's number as its status, also
+// while the stream tasks run, rather than aborting in the clean-up.
+TEST_F(CamdRun, InterruptWhileStreamingEndsWithTheSignalNumber) {
+  CamdProcess camd(root.host("/tmp/camd.out"));
+  if (!start(camd)) GTEST_SKIP() << "no network namespace can be made here: " << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("Vantrx Lib version:", 60s)) << root.read("/tmp/camd.out");
+  ASSERT_TRUE(console_has("streamNum[0]:FPS: ", 40s)) << root.read("/tmp/camd.out");
+  ASSERT_EQ(kill(camd.pid(), SIGINT), 0);
+  int status = 0;
+  ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 30s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == SIGINT) << status << root.read("/tmp/camd.out");
+  EXPECT_EQ(root.read("/tmp/camd.out").find("terminate called"), std::string::npos);
+}
+
 }  // namespace

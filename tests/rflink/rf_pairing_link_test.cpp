@@ -77,7 +77,9 @@ TEST_F(RfPairingLinkTest, IdGroupSetsThePairingIdsOnTheChipAndTheAir) {
   EXPECT_EQ(rig_->board().chip().reg(0x04), 120u);
   master_->start_pairing(0x12, {});
   EXPECT_TRUE(test::wait_for([&] { return master_->pairing_answered(); }, kLinkUpWait));
-  EXPECT_EQ(seen.ready, 1);
+  // The camera's ready event runs on its link thread, which may come to it
+  // after the master has heard the answer.
+  EXPECT_TRUE(test::wait_for([&] { return seen.ready == 1; }, kLinkUpWait));
   ASSERT_EQ(rf_stop_pairing(), 0);
   EXPECT_EQ(rig_->board().chip().reg(0x04), 0u);
   EXPECT_EQ(rig_->board().chip().reg(0x0D), kChipId);

@@ -149,8 +149,8 @@ TEST_F(AudioPlayback, CleanDropsWaitingRingFrames) {
   EXPECT_EQ(imp_host::speaker_frames(0).size(), 100u);
 }
 
-// The amplifier goes on with the sound and off once, after 100 rounds of
-// 50 ms without any.
+// The amplifier goes on with the sound and off once, at the hundredth round
+// of 50 ms without any.
 TEST_F(AudioPlayback, AmplifierGoesOffOnceAfterTheQuietSpell) {
   start();
   const std::vector<uint8_t> data = bytes(320, 1);
@@ -160,7 +160,9 @@ TEST_F(AudioPlayback, AmplifierGoesOffOnceAfterTheQuietSpell) {
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].value, 1);
   EXPECT_EQ(writes[1].value, 0);
-  EXPECT_GE(writes[1].at - writes[0].at, 5000ms);
+  // The hundredth empty poll switches it off, before its own pause: 99
+  // pauses of 50 ms at the least, whatever the playing of the frame took.
+  EXPECT_GE(writes[1].at - writes[0].at, 99 * 50ms);
   EXPECT_TRUE(log.contains("speaker wait time reach, disable speaker"));
   // Another quiet spell does not switch it again.
   std::this_thread::sleep_for(5500ms);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "ntp_handle.h"
@@ -122,19 +123,24 @@ TEST_F(NtpSyncTest, LateReplyIsNotTaken) {
 // An exchange whose local times lie more than 3 s apart (or backwards: the
 // clock was set meanwhile) is not believed.
 TEST_F(NtpSyncTest, ExchangeOverThreeSecondsOfLocalTimeIsRefused) {
-  struct Case {
-    int64_t jump_ms;
-    const char *log;
-  } cases[] = {{10000, "]diftime:10"}, {-10000, "]diftime:-10"}};
-  for (const Case c : cases) {
-    server_.script([&c](const SntpBytes &req) {
+  // The logged difference is whole seconds of local time across the
+  // exchange: the jump plus what the exchange itself took (on a loaded
+  // machine up to a few seconds), cut towards zero.
+  for (const int64_t jump_ms : {int64_t{10000}, int64_t{-10000}}) {
+    server_.script([jump_ms](const SntpBytes &req) {
       SntpResponder::Answer a{SntpResponder::reply_at(req, kServerTime)};
-      a.before_reply = [&c] { wall_set_ms(wall_ms() + c.jump_ms); };
+      a.before_reply = [jump_ms] { wall_set_ms(wall_ms() + jump_ms); };
       return a;
     });
+    const size_t before = log().size();
     EXPECT_EQ(sync(), -1);
     EXPECT_FALSE(clock_near(kServerTime));
-    EXPECT_THAT(log(), HasSubstr(c.log));
+    const std::string text = log().substr(before);
+    const size_t at = text.find("]diftime:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int logged = std::atoi(text.c_str() + at + std::strlen("]diftime:"));
+    EXPECT_GT(std::abs(logged), 3) << text;
+    EXPECT_EQ(logged > 0, jump_ms > 0) << text;
   }
 }
 

@@ -44,14 +44,20 @@ TEST_F(Snapshot, FileIsAJpegOfTheSnapSizeShowingTheSubStreamsOsd) {
   ASSERT_EQ(ingenic_osd_DrawRECT(1, OSD_REGION_RECT, 20, 110, 120, 170, static_cast<int>(0xFF00FF00)), 1);
   ASSERT_EQ(ingenic_osd_Show(1, OSD_REGION_RECT, 1, nullptr), 1);
 
-  ASSERT_EQ(snap_to("/tmp/snap.jpg"), 0);
-  EXPECT_EQ(camd::test::probe_picture(root, "/tmp/snap.jpg"), "mjpeg,640,360");
+  // Pictures already past the OSD when it was shown may still come out of
+  // the encoder: snapshots are taken until one shows the rectangle.
+  camd::test::RgbPicture pic;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(snap_to("/tmp/snap.jpg"), 0);
+    ASSERT_EQ(camd::test::probe_picture(root, "/tmp/snap.jpg"), "mjpeg,640,360");
+    pic = camd::test::decode_last_picture(root, "/tmp/snap.jpg", nullptr, 640, 360);
+    ASSERT_FALSE(pic.empty());
+    // Twice the sub stream's coordinates.
+    if (green(pic, 42, 280)) break;
+  }
   struct stat st {};
   ASSERT_EQ(stat(root.host("/tmp/snap.jpg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  const auto pic = camd::test::decode_last_picture(root, "/tmp/snap.jpg", nullptr, 640, 360);
-  ASSERT_FALSE(pic.empty());
-  // Twice the sub stream's coordinates.
   EXPECT_TRUE(green(pic, 42, 280));
   EXPECT_TRUE(green(pic, 238, 280));
   EXPECT_FALSE(green(pic, 140, 280));

@@ -13,3 +13,8 @@ using FactureRequestHandler = int (*)(TlibSession *session, ProtoMsg *msg, const
 
 // The handler of a request sub-command, or null when the number is not one.
 FactureRequestHandler facture_request_find(int sub_command);
+
+// Called by the command server when a session's connection has ended, before
+// its slot is freed: request work still running for that session (the ADC
+// report thread) ends here.
+void facture_request_session_closed(TlibSession *session);

@@ -2,3 +2,5 @@
 #include "facture_requests.h"
 
 FactureRequestHandler facture_request_find(int) { return nullptr; }
+
+void facture_request_session_closed(TlibSession *) {}

@@ -91,6 +91,9 @@ void PROTO_FreeMsg(ProtoMsg *msg);
 // The head's body length; when the field is not all hex digits, logs and
 // returns what its leading hex digits give.
 int PROTO_GetPackDataLen(const char *head);
+// A field of width hex digits as a number; -1 when any character of it is not
+// a hex digit.
+int PROTO_ParseHex(const char *p, int width);
 // The head's command number (its leading decimal digits).
 int PROTO_GetCommand(const char *head);
 // Finds the first item whose name equals the first N characters of name (N

@@ -31,6 +31,12 @@ struct FieldText {
 
 }  // namespace
 
+int PROTO_ParseHex(const char *p, int width) {
+  bool all_hex = false;
+  int value = hex_field(p, width, &all_hex);
+  return all_hex ? value : -1;
+}
+
 int PROTO_GetPackDataLen(const char *head) {
   bool all_hex = false;
   int len = hex_field(head + 8, 6, &all_hex);

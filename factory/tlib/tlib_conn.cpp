@@ -70,13 +70,6 @@ bool discard_pending(int sock) {
   }
 }
 
-bool all_hex(const char *p, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (std::strchr("0123456789abcdefABCDEF", p[i]) == nullptr || p[i] == 0) return false;
-  }
-  return true;
-}
-
 // One message. false when the connection is to end.
 bool serve_message(API_THR *t, TlibConn *conn, std::vector<char> &buf) {
   std::memset(buf.data(), 0, buf.size());
@@ -87,7 +80,7 @@ bool serve_message(API_THR *t, TlibConn *conn, std::vector<char> &buf) {
     return false;
   }
   int body_len = PROTO_GetPackDataLen(buf.data());
-  if (body_len < 1 || body_len > FACTURE_TLIB_MAX_BODY || !all_hex(buf.data() + 8, 6)) {
+  if (body_len < 1 || body_len > FACTURE_TLIB_MAX_BODY || PROTO_ParseHex(buf.data() + 8, 6) < 0) {
     LOG_D("PROTO_GetPackDataLen error\n");
     // Whatever else the tool has sent belongs to the refused message: it goes
     // as a whole, so that garbage cannot hold the slot pass after pass.

@@ -9,6 +9,9 @@
 // come, and to take a message we write; a tool that stalls longer loses its
 // connection.
 inline constexpr int FACTURE_TLIB_STALL_MS = 5000;
+// Stack of the server's threads: the request handlers run on the connection
+// threads.
+inline constexpr int FACTURE_TLIB_STACK = 256 * 1024;
 // Alarm notices waiting for one connection; more are dropped.
 inline constexpr size_t FACTURE_TLIB_PUSH_QUEUE = 16;
 

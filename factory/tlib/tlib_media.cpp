@@ -177,7 +177,7 @@ int facture_StartConnected(TlibConn *conn) {
   shm_stream_sync(g_media.vread_main);
   shm_stream_sync(g_media.vread_sub);
   shm_stream_sync(g_media.aread);
-  g_media.thread = API_THR_Create(nullptr, 0x10000, facture_MediaLoop, nullptr);
+  g_media.thread = API_THR_Create(nullptr, FACTURE_TLIB_STACK, facture_MediaLoop, nullptr);
   if (g_media.thread == nullptr) {
     LOG_E("API_THR_CreateEx facture_MediaLoop error");
     g_media.connected = 0;

@@ -13,17 +13,6 @@ constexpr const char *kSecretItems[] = {"Password", "WifiListInfo", "ApInfo"};
 // Longer messages are cut in the log.
 constexpr size_t kMaxText = 4096;
 
-int hex_value(const char *p, int width) {
-  int v = 0;
-  for (int i = 0; i < width; ++i) {
-    char c = p[i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return -1;
-    v = v * 16 + d;
-  }
-  return v;
-}
-
 // A lookup of a secret's name would find this item (stored names match by
 // their own length, so a short or empty name stands for the secret too).
 bool secret(const char *name, int len) {
@@ -49,8 +38,8 @@ std::string tlib_redacted(const char *message, int len) {
   int at = PROTO_HEAD_LEN;
   while (at < len && out.size() < kMaxText) {
     const char *item = message + at;
-    int name_len = at + PROTO_ITEM_HEAD_LEN <= len ? hex_value(item, 2) : -1;
-    int value_len = name_len >= 0 ? hex_value(item + 2, 6) : -1;
+    int name_len = at + PROTO_ITEM_HEAD_LEN <= len ? PROTO_ParseHex(item, 2) : -1;
+    int value_len = name_len >= 0 ? PROTO_ParseHex(item + 2, 6) : -1;
     if (value_len < 0 || (long long)at + PROTO_ITEM_HEAD_LEN + name_len + value_len > len) {
       // Not an item any more: the rest cannot be told apart from a value.
       out += "[...]";

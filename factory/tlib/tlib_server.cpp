@@ -59,7 +59,7 @@ bool take_slot(int sock) {
     c.audio_on = 0;
     c.stream_id = 0;
     c.logged_in = 0;
-    c.thread = API_THR_Create(nullptr, 0x10000, facture_ConnectLoop, &c);
+    c.thread = API_THR_Create(nullptr, FACTURE_TLIB_STACK, facture_ConnectLoop, &c);
     if (c.thread == nullptr) {
       c.sock = 0;
       c.session.sock = 0;
@@ -196,7 +196,7 @@ int facture_TlibInit() {
 int facture_TlibStart() {
   prepare_slots();
   if (g_listener != nullptr) return 1;
-  g_listener = API_THR_Create(nullptr, 0x10000, facture_TlibLoop, &g_stTlibInfo);
+  g_listener = API_THR_Create(nullptr, FACTURE_TLIB_STACK, facture_TlibLoop, &g_stTlibInfo);
   return g_listener != nullptr ? 1 : 0;
 }
 

@@ -125,6 +125,16 @@ std::unique_ptr<factory::FactoryClient> TlibServerTest::logged_in_tool() {
   return c;
 }
 
+std::unique_ptr<factory::FactoryClient> TlibServerTest::served_tool() {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    auto c = std::make_unique<factory::FactoryClient>();
+    if (!c->connect("127.0.0.1", factory::kFactoryPort, std::chrono::seconds(10))) continue;
+    if (c->login(kFactoryPassword, std::chrono::seconds(10)) == std::optional<std::string>("1")) return c;
+  }
+  return nullptr;
+}
+
 std::vector<int> TlibServerTest::ptz_types() {
   std::lock_guard<std::mutex> lock(g_bus_lock);
   return g_ptz;

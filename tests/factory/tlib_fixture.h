@@ -29,6 +29,10 @@ class TlibServerTest : public RootTest {
   std::unique_ptr<factory::FactoryClient> tool();
   // A tool that has logged in.
   std::unique_ptr<factory::FactoryClient> logged_in_tool();
+  // A tool that has logged in, connecting again while the server turns it
+  // away (a slot that a tool has just left is free once its thread has
+  // ended). Null when no slot came free in time.
+  std::unique_ptr<factory::FactoryClient> served_tool();
 
   // Pan/tilt command types the bus has received.
   static std::vector<int> ptz_types();

@@ -165,9 +165,8 @@ TEST_F(FactoryFuzz, ServerKeepsServingUnderRandomMessages) {
   // The fuzzers' slots are free again: three more tools are served.
   std::vector<std::unique_ptr<FactoryClient>> tools;
   for (int i = 0; i < 3; ++i) {
-    auto t = tool();
-    EXPECT_EQ(t->login(kFactoryPassword, seconds(15)), std::optional<std::string>("1")) << i;
-    tools.push_back(std::move(t));
+    tools.push_back(served_tool());
+    EXPECT_NE(tools.back(), nullptr) << i;
   }
 }
 

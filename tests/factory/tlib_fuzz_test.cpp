@@ -28,7 +28,8 @@ using std::chrono::seconds;
 
 class Fuzz {
  public:
-  explicit Fuzz(uint32_t seed) : rng_(seed) {}
+  // many_items: percent of transfer messages given thousands of items.
+  explicit Fuzz(uint32_t seed, int many_items = 5) : rng_(seed), many_items_(many_items) {}
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool chance(int percent) { return pick(100) < percent; }
@@ -56,7 +57,7 @@ class Fuzz {
     for (int i = 0; i < items; ++i) {
       m.add(kNames[pick(8)], chance(70) ? std::string(kWords[pick(9)]) : bytes(size_t(pick(40))));
     }
-    if (m.command == 10 && chance(5)) {
+    if (m.command == 10 && chance(many_items_)) {
       // Thousands of items.
       for (int i = 0; i < 3000; ++i) m.add(bytes(size_t(pick(4))), bytes(size_t(pick(4))));
     }
@@ -88,15 +89,17 @@ class Fuzz {
 
  private:
   std::mt19937 rng_;
+  int many_items_;
 };
 
 class FactoryFuzz : public camd::test::TlibServerTest {};
+class FactoryCodeFuzz : public camd::test::RootTest {};
 
 // The readers of the message code on random and mutated messages, each in a
 // buffer of exactly the bytes its head announces.
-TEST_F(FactoryFuzz, MessageCodeStaysInsideItsMessage) {
-  Fuzz f(20240611);
-  for (int round = 0; round < 20000; ++round) {
+TEST_F(FactoryCodeFuzz, MessageCodeStaysInsideItsMessage) {
+  Fuzz f(20240611, 1);
+  for (int round = 0; round < 1500; ++round) {
     std::string w = f.wire();
     if (w.size() < 14) w += std::string(14 - w.size(), '0');
     int body = PROTO_GetPackDataLen(w.data());

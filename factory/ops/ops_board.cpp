@@ -46,8 +46,8 @@ int OnSetNightVision(TlibSession *session, const char *value, int length) {
   return OPS_BUS(SDK_CMD_SYSTEM_IRCUT_PARAM_SET, &conf) ? 1 : 0;
 }
 
-int OnGetADCValue(void *context, char *out, int size) {
-  if (context == nullptr || out == nullptr || size < 1) return 0;
+int OnGetADCValue(TlibSession *session, char *out, int size) {
+  if (session == nullptr || out == nullptr || size < 1) return 0;
   SystemAbility ability{};
   if (!OPS_BUS(SDK_CMD_SYSTEM_ABILITY_PARAM_GET, &ability)) return 0;
   camera_adc_value adc{ability.c_temperature_flag == 1 ? 0 : 1, 0};

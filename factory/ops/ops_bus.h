@@ -4,7 +4,7 @@
 #include "sdk_cmd.h"
 #include "utils_log.h"
 
-#define OPS_BUS(code, arg) ops_bus_call((code), (arg), #code, __FUNCTION__, __LINE__)
+#define OPS_BUS(code, arg) ::factory_ops::ops_bus_call((code), (arg), #code, __FUNCTION__, __LINE__)
 
 namespace factory_ops {
 

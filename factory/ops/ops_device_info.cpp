@@ -78,9 +78,12 @@ const char *sim_center(const char *op) {
   return "0";
 }
 
+// Copies text into field, cut to fit and terminated.
 template <size_t N>
 void put(char (&field)[N], const char *text) {
-  std::snprintf(field, N, "%s", text);
+  const size_t n = strnlen(text, N - 1);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
 }
 
 }  // namespace
@@ -143,7 +146,7 @@ int OnGetDeviceInfo(TlibSession *session, FactureDeviceInfo *out) {
   dev.software[sizeof dev.software - 1] = '\0';
   isp.sensor_name[sizeof isp.sensor_name - 1] = '\0';
   put(out->hw, dev.hardware);
-  std::snprintf(out->fw, sizeof out->fw, "%s_%s", dev.software, isp.sensor_name);
+  put(out->fw, (std::string(dev.software) + "_" + isp.sensor_name).c_str());
   base.lan_mac[sizeof base.lan_mac - 1] = '\0';
   base.wlan_mac[sizeof base.wlan_mac - 1] = '\0';
   put(out->line_mac, base.lan_mac);

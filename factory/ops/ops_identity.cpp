@@ -10,7 +10,7 @@
 #include "ops_writer.h"
 #include "prog_run.h"
 #include "system_cmd.h"
-#include "tlib_ops.h"
+#include "facture_ops.h"
 
 namespace factory_ops {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ops_writer.h"
-#include "tlib_ops.h"
+#include "facture_ops.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ int facture_login_password_set(const char *password) {
   return 0;
 }
 
-int facture_LoginCheck(void *, void *, const char *password, int length) {
+int facture_LoginCheck(TlibSession *, void *, const char *password, int length) {
   factory_ops::writer_mutex();  // created before any writer can run
   if (password == nullptr || length < 0) return 0;
   std::lock_guard<std::mutex> lock(g_password_mu);

@@ -1,7 +1,7 @@
 #pragma once
 // The callbacks of the static operations table (tlib_ops_table.cpp), one
 // file per group. Callers go through g_pSetupCallBack, never these names.
-#include "tlib_ops.h"
+#include "facture_ops.h"
 
 namespace factory_ops {
 
@@ -22,7 +22,7 @@ int OnSetTimeZone(TlibSession *session, const char *value, int length);
 // (ops_board.cpp).
 int OnSetLightState(TlibSession *session, const char *value, int length);
 int OnSetNightVision(TlibSession *session, const char *value, int length);
-int OnGetADCValue(void *context, char *out, int size);
+int OnGetADCValue(TlibSession *session, char *out, int size);
 int OnStartIntercom(TlibSession *session, const char *pcm, int length);
 int OnStartPlayYelp(TlibSession *session);
 int OnStopPlayYelp(TlibSession *session);

@@ -13,3 +13,8 @@ using FactureRequestHandler = int (*)(TlibSession *session, ProtoMsg *msg, const
 
 // The handler of a request sub-command, or null when the number is not one.
 FactureRequestHandler facture_request_find(int sub_command);
+
+// Ends the ADC report thread (started by request 2014) when it reports to the
+// connection of socket sock, or whatever it reports to for sock -1. The
+// command server calls it when a connection ends, before closing its socket.
+void facture_adc_report_stop(int sock);

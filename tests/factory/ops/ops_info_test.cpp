@@ -274,21 +274,30 @@ TEST(TfCardSpace, WritesThreeFieldsAndFailsWithoutACard) {
   EXPECT_EQ(ops().OnLookTfCardSpace(session(), out), 0);
 }
 
+network_lte_info lte(int32_t sim_state, int32_t module_state, int32_t dial_state, int32_t signal) {
+  network_lte_info info{};
+  info.sim_state = sim_state;
+  info.module_state = module_state;
+  info.dial_state = dial_state;
+  info.signal = signal;
+  return info;
+}
+
 TEST(Test4G, ReportsTheUplinkByModeAndModemState) {
   const struct {
     int32_t mode;
     network_lte_info lte;
     FactureTest4GInfo expected;
   } cases[] = {
-      {E_NETWORK_MODE_WIFI_STA, {}, {3, 0, 0, -55}},
-      {E_NETWORK_MODE_LTE, {1, 2, 0, -70}, {2, 1, 0, -70}},
-      {E_NETWORK_MODE_LTE, {1, 2, 1, -71}, {2, 1, 1, -71}},
-      {E_NETWORK_MODE_LTE, {1, 2, 2, -72}, {2, 1, 3, -72}},
-      {E_NETWORK_MODE_LTE, {1, 2, 3, -73}, {2, 1, 2, -73}},
-      {E_NETWORK_MODE_LTE, {2, 2, 1, -74}, {2, 2, 0, 0}},
-      {E_NETWORK_MODE_WIRED, {0, 2, 1, -75}, {2, 0, 0, 0}},
-      {E_NETWORK_MODE_LTE, {1, 1, 1, -76}, {1, 0, 0, 0}},
-      {E_NETWORK_MODE_LTE, {1, 0, 1, -77}, {0, 0, 0, 0}},
+      {E_NETWORK_MODE_WIFI_STA, lte(0, 0, 0, 0), {3, 0, 0, -55}},
+      {E_NETWORK_MODE_LTE, lte(1, 2, 0, -70), {2, 1, 0, -70}},
+      {E_NETWORK_MODE_LTE, lte(1, 2, 1, -71), {2, 1, 1, -71}},
+      {E_NETWORK_MODE_LTE, lte(1, 2, 2, -72), {2, 1, 3, -72}},
+      {E_NETWORK_MODE_LTE, lte(1, 2, 3, -73), {2, 1, 2, -73}},
+      {E_NETWORK_MODE_LTE, lte(2, 2, 1, -74), {2, 2, 0, 0}},
+      {E_NETWORK_MODE_WIRED, lte(0, 2, 1, -75), {2, 0, 0, 0}},
+      {E_NETWORK_MODE_LTE, lte(1, 1, 1, -76), {1, 0, 0, 0}},
+      {E_NETWORK_MODE_LTE, lte(1, 0, 1, -77), {0, 0, 0, 0}},
   };
   for (const auto &c : cases) {
     FakeBus bus;

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "tlib_ops.h"
+#include "facture_ops.h"
 
 namespace factory_ops_test {
 
-// The slots only look at whether a session is there.
+// A session as the command server gives it (the slots only look at whether
+// one is there).
 inline TlibSession *session() {
-  alignas(void *) static char storage[64];
-  return reinterpret_cast<TlibSession *>(storage);
+  static TlibSession s{0, g_pSetupCallBack};
+  return &s;
 }
 
 inline const TlibOps &ops() { return *g_pSetupCallBack; }

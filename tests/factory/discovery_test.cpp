@@ -97,18 +97,27 @@ TEST_F(DiscoveryTest, AShortGetIsAnsweredByTheWholeRecordOnTheWiredBroadcast) {
 }
 
 TEST_F(DiscoveryTest, WiFiAndWiredFillTheirOwnAddressAndBroadcastOnTheirInterface) {
+  // A get refreshes only the active link's address; the other keeps its value.
   struct {
     int32_t type;
+    const char *lan_ip;
+    const char *wlan_ip;
     const char *destination;
     const char *eth_ip;
     const char *wifi_ip;
   } cases[] = {
-      {2, "10.9.1.255", "", kWifiAddress},
-      {0, "10.9.0.255", kWiredAddress, kWifiAddress},  // the Wi-Fi address stays from before
+      {2, "10.9.0.77", kWifiAddress, "10.9.1.255", kWiredAddress, kWifiAddress},
+      {0, kWiredAddress, "10.9.1.77", "10.9.0.255", kWiredAddress, kWifiAddress},
   };
+  std::strcpy(fake.net.wlan_ip, kWifiAddress);
+  fake.net.type = 2;
   start();
+  fake.net.type = 0;
+  ASSERT_TRUE(ask(discovery_request(DISCOVERY_CODE_GET, DISCOVERY_TEXT_GET, true)).has_value());
   for (const auto &c : cases) {
     fake.net.type = c.type;
+    std::strcpy(fake.net.lan_ip, c.lan_ip);
+    std::strcpy(fake.net.wlan_ip, c.wlan_ip);
     auto r = ask(discovery_request(DISCOVERY_CODE_GET, DISCOVERY_TEXT_GET, false));
     ASSERT_TRUE(r.has_value()) << c.type;
     EXPECT_EQ(r->destination, c.destination) << c.type;

@@ -3,6 +3,10 @@
 #include "facture_module.h"
 #include "utils_log.h"
 
+void facture_TlibInfo_ConfigSetup_Callback_register(TlibConfigSetupCb cb) {
+  if (g_pSetupCallBack != nullptr) g_pSetupCallBack->OnConfigSetup = cb;
+}
+
 int facture_cmd_register() {
   for (int code = SDK_CMD_FACTURE_BASE; code <= SDK_CMD_FACTURE_LAST; code++)
     sdk_cmd_register(code, facture_cmd_impl, 1);

@@ -102,6 +102,15 @@ TEST_F(FactureModuleTest, AFileWithOnlyEnableRunsTheServiceAndIsRewrittenWhole) 
   EXPECT_EQ(thread_count(), threads);
 }
 
+TEST_F(FactureModuleTest, TheCommandServerListensOn5552WhateverPortHolds) {
+  if (!private_net()) GTEST_SKIP() << "no network namespace";
+  root.write(FACTURE_PARAM_FILE, R"({"conf":{"enable":1,"port":6000}})");
+  bring_up();
+  EXPECT_FALSE(port_free(SOCK_STREAM, 5552));
+  EXPECT_TRUE(port_free(SOCK_STREAM, 6000));
+  EXPECT_EQ(read_config(root, FACTURE_PARAM_FILE).conf.port, 6000);
+}
+
 TEST_F(FactureModuleTest, OnlyEnableOneRunsTheService) {
   if (!private_net()) GTEST_SKIP() << "no network namespace";
   root.write(FACTURE_PARAM_FILE, R"({"conf":{"enable":2}})");
@@ -153,12 +162,14 @@ TEST_F(FactureModuleTest, ParamSetFromOneToZeroEndsTheThreadsAndFreesThePorts) {
   root.write(FACTURE_PARAM_FILE, R"({"conf":{"enable":1}})");
   bring_up();
   ASSERT_FALSE(port_free(SOCK_STREAM, 3000));
+  ASSERT_FALSE(port_free(SOCK_STREAM, 5552));
   ASSERT_FALSE(port_free(SOCK_DGRAM, 8628));
   ASSERT_GT(thread_count(), idle);
 
   FactureParam p{0, "%s", nullptr};
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_FACTURE_PARAM_SET, &p), 0);
   EXPECT_TRUE(port_free(SOCK_STREAM, 3000));
+  EXPECT_TRUE(port_free(SOCK_STREAM, 5552));
   EXPECT_TRUE(port_free(SOCK_DGRAM, 8628));
   // The threads are detached: each is gone soon after its stop was taken.
   EXPECT_TRUE(camd::test::wait_until([&] { return thread_count() == idle; }, std::chrono::seconds(10)));
@@ -209,6 +220,19 @@ TEST_F(FactureModuleTest, ParamSetSavesOnlyWhatChanged) {
   EXPECT_EQ(get_param().restart_cb, nullptr);
   EXPECT_EQ(facture_handle_restart_callback(nullptr), 0);
   EXPECT_EQ(g_restarts, 1);
+}
+
+void setup_cb(TlibSession *, int) {}
+
+TEST_F(FactureModuleTest, TheSetupCallbackGoesIntoSlot33OfTheTableInForce) {
+  TlibOps table{};
+  TlibOps *before = g_pSetupCallBack;
+  g_pSetupCallBack = &table;
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_FACTURE_SETUP_CALLBACK_REGISTER, reinterpret_cast<void *>(setup_cb)), 0);
+  EXPECT_EQ(table.OnConfigSetup, setup_cb);
+  g_pSetupCallBack = nullptr;  // no table: nothing to store into
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_FACTURE_SETUP_CALLBACK_REGISTER, reinterpret_cast<void *>(setup_cb)), 0);
+  g_pSetupCallBack = before;
 }
 
 TEST_F(FactureModuleTest, EveryCommandAnswersZero) {

@@ -94,14 +94,15 @@ FACTURE_REQUEST(req_start_adc) {
 
 FACTURE_REQUEST(req_stop_adc) {
   const int written = Reply(msg, client, client_length).add("Command_Param", "2015").ret(true).written();
-  facture_adc_report_stop(-1);
+  std::lock_guard<std::mutex> lock(g_mu);
+  stop_locked();
   return written;
 }
 
 }  // namespace factory_requests
 
-void facture_adc_report_stop(int sock) {
+void facture_request_session_closed(TlibSession *session) {
   std::lock_guard<std::mutex> lock(factory_requests::g_mu);
-  if (sock >= 0 && factory_requests::g_report.session.sock != sock) return;
+  if (session == nullptr || factory_requests::g_report.session.sock != session->sock) return;
   factory_requests::stop_locked();
 }

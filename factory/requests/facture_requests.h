@@ -14,7 +14,7 @@ using FactureRequestHandler = int (*)(TlibSession *session, ProtoMsg *msg, const
 // The handler of a request sub-command, or null when the number is not one.
 FactureRequestHandler facture_request_find(int sub_command);
 
-// Ends the ADC report thread (started by request 2014) when it reports to the
-// connection of socket sock, or whatever it reports to for sock -1. The
-// command server calls it when a connection ends, before closing its socket.
-void facture_adc_report_stop(int sock);
+// Called by the command server when a session's connection has ended, before
+// its slot is freed: request work still running for that session (the ADC
+// report thread) ends here.
+void facture_request_session_closed(TlibSession *session);

@@ -37,6 +37,42 @@ int login_check(TlibSession *, void *, const char *password, int length) {
   return password != nullptr && size_t(length) == n && std::memcmp(password, kFactoryPassword, n) == 0 ? 1 : 0;
 }
 
+// Every other slot does nothing and fails, so that requests that reach
+// handlers change nothing on the machine.
+TlibOps stand_in_ops() {
+  TlibOps ops{};
+  ops.facture_LoginCheck = login_check;
+  TlibConnOp conn_op = [](TlibConn *) { return 1; };
+  for (TlibConnOp *slot : {&ops.OnReplyLogin, &ops.OnRegist, &ops.OnReplyRegist, &ops.OnUpdateTime,
+                           &ops.OnReplyTime, &ops.OnHeartBeat, &ops.OnAskSDP, &ops.OnReplyAskSDP, &ops.unused9,
+                           &ops.OnReplyAskData, &ops.unused11, &ops.OnReplyTranSfer}) {
+    *slot = conn_op;
+  }
+  TlibSetOp set_op = [](TlibSession *, const char *, int) { return 0; };
+  for (TlibSetOp *slot : {&ops.OnWriteLineMac, &ops.OnWriteWirelessMac, &ops.OnSetTime, &ops.OnSetTimeZone,
+                          &ops.OnSetLightState, &ops.OnSetNightVision, &ops.OnSetAPInfo, &ops.OnStartIntercom,
+                          &ops.OnSetWifiInfo, &ops.OnSetDnsName, &ops.facture_WriteId}) {
+    *slot = set_op;
+  }
+  TlibGetOp get_op = [](TlibSession *, char *, int) { return 0; };
+  for (TlibGetOp *slot : {&ops.OnGetADCValue, &ops.OnWifiThroughput, &ops.OnGetWifiInfo, &ops.OnGetDnsName,
+                          &ops.OnGetCurTempHum}) {
+    *slot = get_op;
+  }
+  TlibSessionOp session_op = [](TlibSession *) { return 0; };
+  for (TlibSessionOp *slot : {&ops.unused25, &ops.OnIntercom, &ops.OnStartPlayYelp, &ops.OnStopPlayYelp,
+                              &ops.OnFormatTfCard, &ops.OnReset}) {
+    *slot = session_op;
+  }
+  ops.OnGetAbility = [](TlibSession *, void *, int, char *, int) { return 0; };
+  ops.OnGetDeviceInfo = [](TlibSession *, FactureDeviceInfo *) { return 0; };
+  ops.OnCheckWifiInfo = [](TlibSession *, const char *) { return 0; };
+  ops.OnIntercomState = [](TlibSession *, ProtoMsg *, const char *, int) { return 1; };
+  ops.OnLookTfCardSpace = [](TlibSession *, char *) { return 0; };
+  ops.OnTest4G = [](TlibSession *, FactureTest4GInfo *) { return 0; };
+  return ops;
+}
+
 TlibOps g_ops{};
 
 }  // namespace
@@ -57,7 +93,7 @@ void TlibServerTest::SetUp() {
   video_main = shm_stream_write_create("test_video_main", SHM_STREAM_NAME_VIDEO_MAIN);
   video_sub = shm_stream_write_create("test_video_sub", SHM_STREAM_NAME_VIDEO_SUB);
   audio = shm_stream_write_create("test_audio", SHM_STREAM_NAME_AUDIO_MAIN);
-  g_ops.facture_LoginCheck = login_check;
+  g_ops = stand_in_ops();
   g_pSetupCallBack = &g_ops;
   ASSERT_EQ(facture_TlibInit(), 1);
   ASSERT_EQ(facture_TlibStart(), 1);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "alarm_event.h"
 #include "alarm_handle.h"
 #include "ptz_handle.h"
+#include "run_command.h"
 #include "tlib_fixture.h"
 #include "tlib_server.h"
 #include "wait_until.h"
@@ -360,6 +362,27 @@ TEST_F(TlibServer, SecretsNeverReachTheLog) {
   EXPECT_FALSE(log->contains("s3cret"));
   EXPECT_TRUE(log->contains("WifiListInfo***"));
   EXPECT_TRUE(log->contains("msg=0100001"));
+}
+
+TEST_F(TlibServer, CommandLineToolShowsTheAnswersAndSavesTheStream) {
+  const char *bin_dir = std::getenv("CAMD_BINARY_DIR");
+  ASSERT_NE(bin_dir, nullptr);
+  std::string tool = std::string(bin_dir) + "/bin/factory_client";
+  std::string out = camd::test::command_output(tool + " send 2001 Password=" + kFactoryPassword + " 2>&1");
+  EXPECT_NE(out.find("login: Ret = 1 (accepted)"), std::string::npos) << out;
+  EXPECT_NE(out.find("command 2002\n  Ret = 1"), std::string::npos) << out;
+  out = camd::test::command_output(tool + " -w kovrin585 login 2>&1");
+  EXPECT_NE(out.find("login: Ret = 10 (refused)"), std::string::npos) << out;
+  out = camd::test::command_output(tool + " request 9999 2>&1");
+  EXPECT_NE(out.find("no reply"), std::string::npos) << out;
+
+  Feeder feed(*this);
+  std::string video = root.host("/tmp/video.h264");
+  out = camd::test::command_output(tool + " media -t Video -d 2 -o " + video + " -a " + root.host("/tmp/audio.raw") +
+                                   " 2>&1");
+  std::string saved = root.read("/tmp/video.h264");
+  EXPECT_GE(saved.size(), 1000u) << out;
+  EXPECT_EQ(saved.find_first_not_of('M'), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "camera_cmd.h"
-#include "facture_entry.h"
+#include "facture_module.h"
 #include "ircut_handle.h"
 #include "ops_bus.h"
 #include "ops_slots.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "camera_cmd.h"
-#include "facture_entry.h"
+#include "facture_module.h"
 #include "network_cmd.h"
 #include "ops_bus.h"
 #include "ops_slots.h"

@@ -24,7 +24,7 @@ constexpr int kStackBytes = 128 * 1024;
 
 // The single ADC report context: whom the thread reports to.
 struct AdcReport {
-  TlibSession session{};  // the requesting connection's socket and operations
+  TlibSession *session = nullptr;  // the requesting connection's (in its client slot)
   char client[kClientMax] = {};
   int client_length = 0;
   API_THR *thread = nullptr;
@@ -38,9 +38,8 @@ int build_report(AdcReport *ctx, ProtoMsg *msg) {
   Reply reply(msg, ctx->client, ctx->client_length);
   reply.add("Command_Param", "2015");
   char text[kAdcText + 1] = {};
-  const TlibOps *ops = ctx->session.ops;
-  const bool ok = ops != nullptr && ops->OnGetADCValue != nullptr &&
-                  ops->OnGetADCValue(&ctx->session, text, kAdcText) != 0;
+  const TlibOps *ops = ctx->session->ops;
+  const bool ok = ops != nullptr && ops->OnGetADCValue != nullptr && ops->OnGetADCValue(ctx->session, text, kAdcText) != 0;
   if (ok) reply.add("AdcValue", text);
   return reply.ret(ok).written();
 }
@@ -54,7 +53,7 @@ void *adc_report_loop(void *arg) {
     if (API_THR_Triger(thr) != 1) break;
     ProtoMsg msg{buffer, 0, sizeof buffer};
     if (build_report(ctx, &msg) == 0) break;
-    if (facture_Tlib_SessionSend(&ctx->session, msg.data, msg.len) != 1) {
+    if (facture_Tlib_SessionSend(ctx->session, msg.data, msg.len) != 1) {
       LOG_E("facture_Socket_Sendn error \n");
       break;
     }
@@ -85,7 +84,7 @@ FACTURE_REQUEST(req_start_adc) {
   // One report thread at a time: a new start takes it over for this request.
   std::lock_guard<std::mutex> lock(g_mu);
   stop_locked();
-  g_report.session = *session;
+  g_report.session = session;
   g_report.client_length = client == nullptr || client_length < 0 ? 0 : std::min(client_length, kClientMax);
   if (g_report.client_length > 0) std::memcpy(g_report.client, client, static_cast<size_t>(g_report.client_length));
   g_report.thread = API_THR_Create(nullptr, kStackBytes, adc_report_loop, &g_report);
@@ -103,6 +102,6 @@ FACTURE_REQUEST(req_stop_adc) {
 
 void facture_request_session_closed(TlibSession *session) {
   std::lock_guard<std::mutex> lock(factory_requests::g_mu);
-  if (session == nullptr || factory_requests::g_report.session.sock != session->sock) return;
+  if (session == nullptr || factory_requests::g_report.session != session) return;
   factory_requests::stop_locked();
 }

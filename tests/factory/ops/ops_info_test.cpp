@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "camera_cmd.h"
-#include "facture_entry.h"
+#include "facture_module.h"
 #include "fake_bus.h"
 #include "log_capture.h"
 #include "network_cmd.h"

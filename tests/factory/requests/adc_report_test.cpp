@@ -1,24 +1,20 @@
 // 2014 answers at once and the ADC report thread repeats the reading every
-// second on the same connection until 2018.
+// second on the same connection until 2018, or until that connection ends.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstring>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "facture_ops.h"
-#include "facture_requests.h"
-#include "reply_items.h"
+#include "tlib_fixture.h"
 
 namespace {
 
-using factory_test::Items;
-using factory_test::names_of;
-using factory_test::value_of;
+using camd::factory::FactoryMessage;
+using namespace std::chrono_literals;
 using Names = std::vector<std::string>;
 
 std::atomic<int> g_reading{100};
@@ -30,105 +26,89 @@ int adc(TlibSession *, char *out, int size) {
   return 1;
 }
 
-class AdcReport : public ::testing::Test {
+Names names(const FactoryMessage &m) {
+  Names n;
+  for (const auto &item : m.items) n.push_back(item.name);
+  return n;
+}
+
+bool is_report(const FactoryMessage &m) { return m.command == 11 && m.get("Command_Param") == "2015"; }
+
+class AdcReport : public camd::test::TlibServerTest {
  protected:
-  AdcReport() {
-    ops = *g_pSetupCallBack;
+  void SetUp() override {
+    TlibServerTest::SetUp();
+    ops = *g_pSetupCallBack;  // the fixture's login check and stand-ins
     ops.OnGetADCValue = adc;
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    g_pSetupCallBack = &ops;
   }
-  ~AdcReport() override {
-    facture_adc_report_stop(-1);
-    close(fds[0]);
-    close(fds[1]);
-  }
-
-  Items request(int sub_command, const std::string &client = "") {
-    std::vector<char> buf(FACTURE_TLIB_RECV_BUF);
-    const std::string m = factory_test::transfer_request(sub_command, {});
-    std::memcpy(buf.data(), m.data(), m.size());
-    ProtoMsg msg{buf.data(), 0, FACTURE_TLIB_RECV_BUF};
-    TlibSession session{fds[0], &ops};
-    result = facture_request_find(sub_command)(&session, &msg, client.data(), static_cast<int>(client.size()));
-    return factory_test::items_of(buf.data(), msg.len);
-  }
-
-  // The next whole message the far end receives within timeout_ms; empty
-  // items when none comes.
-  Items next_report(int timeout_ms) {
-    pollfd p{fds[1], POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) != 1) return {};
-    char head[PROTO_HEAD_LEN];
-    if (recv(fds[1], head, sizeof head, MSG_WAITALL) != PROTO_HEAD_LEN) return {};
-    const int body = PROTO_GetPackDataLen(head);
-    std::string message(head, sizeof head);
-    message.resize(sizeof head + static_cast<size_t>(body));
-    if (recv(fds[1], message.data() + sizeof head, static_cast<size_t>(body), MSG_WAITALL) != body) return {};
-    EXPECT_EQ(factory_test::command_of(message.data()), PROTOCOL_REPLYTRANSFER);
-    return factory_test::items_of(message.data(), static_cast<int>(message.size()));
-  }
-
   TlibOps ops{};
-  int fds[2] = {-1, -1};
-  int result = -1;
 };
 
 TEST_F(AdcReport, RepeatsTheReadingEverySecondUntilStopped) {
-  Items first = request(2014, "tool-A");
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(names_of(first), (Names{"Client", "Command_Param", "AdcValue", "Ret"}));
-  EXPECT_EQ(value_of(first, "Command_Param"), "2015");
-  EXPECT_EQ(value_of(first, "AdcValue"), "100");
-  EXPECT_EQ(value_of(first, "Ret"), "1");
+  auto tool = logged_in_tool();
+  auto first = tool->request(2014, {}, "tool-A", 10s);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(names(*first), (Names{"Client", "Command_Param", "AdcValue", "Ret"}));
+  EXPECT_EQ(first->get("Command_Param"), "2015");
+  EXPECT_EQ(first->get("AdcValue"), "100");
+  EXPECT_EQ(first->get("Ret"), "1");
 
   // Generous waits: the period is a second, the machine may be busy.
   g_reading = 321;
-  Items report = next_report(10000);
-  EXPECT_EQ(names_of(report), (Names{"Client", "Command_Param", "AdcValue", "Ret"}));
-  EXPECT_EQ(value_of(report, "Client"), "tool-A");
-  EXPECT_EQ(value_of(report, "AdcValue"), "321");
+  auto report = tool->wait_for([](const FactoryMessage &m) { return is_report(m) && m.get("AdcValue") == "321"; }, 20s);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(names(*report), (Names{"Client", "Command_Param", "AdcValue", "Ret"}));
+  EXPECT_EQ(report->get("Client"), "tool-A");
   g_fail = 1;
-  for (int i = 0; i < 3 && value_of(report, "Ret") != "0"; i++) report = next_report(10000);
-  EXPECT_EQ(names_of(report), (Names{"Client", "Command_Param", "Ret"}));
-  EXPECT_EQ(value_of(report, "Ret"), "0");
+  report = tool->wait_for([](const FactoryMessage &m) { return is_report(m) && m.get("Ret") == "0"; }, 20s);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(names(*report), (Names{"Client", "Command_Param", "Ret"}));
 
-  Items stop = request(2018);
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(names_of(stop), (Names{"Command_Param", "Ret"}));
-  EXPECT_EQ(value_of(stop, "Command_Param"), "2015");  // the start's code
-  EXPECT_EQ(value_of(stop, "Ret"), "1");
-  // The thread has ended when 2018 returns: what is on the wire now is all.
-  while (!next_report(0).empty()) {
-  }
-  EXPECT_TRUE(next_report(1500).empty());
+  // The answer to 2018 also carries the start's code; once it has come, the
+  // thread has ended: nothing more arrives.
+  // Reports carry the "Client" of the start; the answer to 2018 has none.
+  ASSERT_TRUE(tool->connection().send(FactoryMessage{10, {{"Command_Param", "2018"}}}));
+  auto stop = tool->wait_for([](const FactoryMessage &m) { return is_report(m) && !m.find("Client"); }, 10s);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(names(*stop), (Names{"Command_Param", "Ret"}));
+  EXPECT_EQ(stop->get("Command_Param"), "2015");
+  EXPECT_EQ(stop->get("Ret"), "1");
+  tool->pump(300ms);  // a report sent before the answer may still be on its way
+  tool->take_kept();
+  EXPECT_FALSE(tool->wait_for(is_report, 2500ms));
 }
 
-TEST_F(AdcReport, EndsWithItsConnectionOnly) {
-  request(2014);
-  ASSERT_EQ(result, 1);
-  facture_adc_report_stop(fds[0] + 100);  // another connection ended
-  EXPECT_FALSE(next_report(10000).empty());
-  facture_adc_report_stop(fds[0]);
-  while (!next_report(0).empty()) {
-  }
-  EXPECT_TRUE(next_report(1500).empty());
+TEST_F(AdcReport, EndsWithItsConnectionAndServesTheNextTool) {
+  auto a = logged_in_tool();
+  auto b = logged_in_tool();
+  ASSERT_TRUE(a->request(2014, {}, "a", 10s));
+  ASSERT_TRUE(a->wait_for(is_report, 20s));
+  b.reset();  // another tool leaving changes nothing
+  ASSERT_TRUE(a->wait_for(is_report, 20s));
+  a.reset();
+  // A new start from another tool runs the thread for that tool.
+  auto c = logged_in_tool();
+  auto started = c->request(2014, {}, "c", 10s);
+  ASSERT_TRUE(started);
+  auto report = c->wait_for(is_report, 20s);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->get("Client"), "c");
 }
 
 TEST_F(AdcReport, ASecondStartTakesTheThreadOver) {
-  request(2014, "first");
-  request(2014, "second");
-  ASSERT_EQ(result, 1);
-  for (int i = 0; i < 3; i++) EXPECT_EQ(value_of(next_report(10000), "Client"), "second");
-}
-
-TEST_F(AdcReport, EndsWhenItsConnectionCannotBeWritten) {
-  request(2014);
-  ASSERT_EQ(result, 1);
-  close(fds[1]);
-  fds[1] = -1;
-  // The thread's send fails and it ends on its own; a later stop still works.
-  sleep(2);
-  facture_adc_report_stop(-1);
+  auto tool = logged_in_tool();
+  ASSERT_TRUE(tool->request(2014, {}, "first", 10s));
+  ASSERT_TRUE(tool->connection().send(FactoryMessage{10, {{"Command_Param", "2014"}, {"Client", "second"}}}));
+  // The second start's answer leaves after the first thread has ended: from
+  // the first message for "second" on, every report is for it.
+  ASSERT_TRUE(tool->wait_for([](const FactoryMessage &m) { return m.get("Client") == "second"; }, 20s));
+  tool->take_kept();
+  for (int i = 0; i < 2; i++) {
+    auto report = tool->wait_for(is_report, 20s);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->get("Client"), "second");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Stand-in until the factory operations are built: the identity is passed on
 // as stored (the decomposition's own answer when it cannot read its pattern).
+// The operations module defines DecompositionUid and removes this file.
 #include <cstdio>
 
 #include "facture_peers.h"

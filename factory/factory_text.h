@@ -8,7 +8,7 @@ namespace factory {
 
 inline void text_put(char *field, size_t size, const char *text) {
   std::memset(field, 0, size);
-  if (text != nullptr) std::strncpy(field, text, size - 1);
+  if (text != nullptr) std::memcpy(field, text, strnlen(text, size - 1));
 }
 
 template <size_t N>

@@ -50,7 +50,7 @@ void facture_param_search_default(FactureSearchConf *s) {
 
 void facture_param_conf_default(FactureConf *c) {
   c->enable = 0;
-  c->port = FACTURE_TLIB_PORT;
+  c->port = FACTURE_PORT_DEFAULT;
   c->max_clnt = 20;
   factory::text_put(c->uid_sscanf_param, "%s");
   facture_param_search_default(&c->search_conf);

@@ -13,8 +13,9 @@ inline constexpr const char *FACTURE_PARAM_FILE_BCK = "/mnt/config/json/facture.
 inline constexpr const char *FACTURE_PARAM_FILE_DEFAULT = "/mnt/config/json/facture.json.default";
 // At most this much of the file is read.
 inline constexpr int FACTURE_PARAM_FILE_MAX = 10240;
-// The port the command server listens on, whatever "port" holds.
-inline constexpr int FACTURE_TLIB_PORT = 5552;
+// The built-in "port" (stored only: the command server listens on 5552
+// whatever it holds).
+inline constexpr int FACTURE_PORT_DEFAULT = 5552;
 
 // Credentials of LAN discovery ("search_conf").
 struct FactureSearchConf {

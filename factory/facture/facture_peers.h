@@ -14,5 +14,5 @@ void facture_TlibInfo_ConfigSetup_Callback_register(TlibConfigSetupCb cb);
 
 // Decomposes uid with facture.json's uid_sscanf_param into out (64 bytes); 0
 // when the pattern read exactly one text, else -1 with uid copied unchanged.
-// Until the operations are built, a stand-in in core/startup/pending/ answers.
+// Defined by the operations table (factory/ops/).
 int DecompositionUid(int reserved, const char *uid, char *out);

@@ -16,7 +16,7 @@ std::vector<uint8_t> discovery_request(int32_t code, const char *text, bool shor
                                        const std::string &password) {
   DiscoveryPacket p{};
   p.code = code;
-  std::strncpy(p.text, text, sizeof p.text - 1);
+  std::memcpy(p.text, text, strnlen(text, sizeof p.text - 1));
   std::memcpy(p.username, user.data(), std::min(user.size(), sizeof p.username - 1));
   std::memcpy(p.userpwd, password.data(), std::min(password.size(), sizeof p.userpwd - 1));
   const auto *b = reinterpret_cast<const uint8_t *>(&p);

@@ -18,6 +18,7 @@
 #include "camd_process.h"
 #include "factory_client.h"
 #include "lan_namespace.h"
+#include "network_param.h"
 #include "network_test_support.h"
 #include "temp_root.h"
 #include "wait_until.h"
@@ -60,6 +61,7 @@ class FactoryOpsE2E : public camd::test::RootTest {
 TEST_F(FactoryOpsE2E, TheToolProvisionsTheCamera) {
   root.write("/mnt/config/json/app.json", R"({"capset":{"network_capset":{"type":3,"net_tools":1}}})");
   root.write("/mnt/config/json/facture.json", R"({"conf":{"enable":1}})");
+  root.write(NETWORK_PARAM_FILE, R"({"wlan":{"name":"wlan0"}})");
   root.write("/etc/TZ", "UTC0\n");
   const std::string sound(10 * 320, '\x55');
   root.write("/opt/ipnc/aac/di.aac", sound);
@@ -118,7 +120,7 @@ TEST_F(FactoryOpsE2E, TheToolProvisionsTheCamera) {
   auto scan = until_done(tool, 5008, {}, 90s);
   ASSERT_TRUE(scan) << console();
   const std::string list = scan->get("WifiListInfo");
-  EXPECT_NE(list.find("@line@@1@70"), std::string::npos) << list;
+  EXPECT_NE(list.find("@line@@1@70"), std::string::npos) << camd::factory::describe(*scan) << console();
   EXPECT_NE(list.find("@spare@40"), std::string::npos) << list;
   EXPECT_EQ(console().find("line secret"), std::string::npos);
   EXPECT_EQ(console().find("kovrin584"), std::string::npos);

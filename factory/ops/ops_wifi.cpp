@@ -1,5 +1,6 @@
 // Slots 24, 31, 32 and 41: the Wi-Fi scan list, the station settings and the
 // uplink test.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -300,7 +300,9 @@ TEST_F(NvrUpgrade, TheImageIsAppliedOnlyWithItsExactMd5) {
     EXPECT_EQ(g_starts, c.result == 0 ? 1 : 0);
     EXPECT_EQ(g_reboots, c.result == 0 ? 0 : 1);
     EXPECT_EQ(NVR_Upgrade_Status_Get(), c.result == 0 ? 1 : 0);
-    if (c.result != 0) EXPECT_TRUE(log.contains("file md5:" + right + ", md5 error!"));
+    if (c.result != 0) {
+      EXPECT_TRUE(log.contains("file md5:" + right + ", md5 error!"));
+    }
   }
 }
 

@@ -248,9 +248,7 @@ int NVR_Upgrade_Start(const char *version, const char *md5) {
     }
   }
   switch (outcome) {
-    case EndOutcome::kAskAgain:
-      NVR_cmd_upgrade_lostpkt_report(int(lost.size()), lost.data());
-      return 0;
+    case EndOutcome::kAskAgain: NVR_cmd_upgrade_lostpkt_report(int(lost.size()), lost.data()); return 0;
     case EndOutcome::kApply:
       NVR_cmd_upgrade_result_report(0);
       std::this_thread::sleep_for(kReportGrace);
@@ -258,8 +256,7 @@ int NVR_Upgrade_Start(const char *version, const char *md5) {
       // The in-progress flag stays set until the restart.
       SDK_Cmd_Impl(SDK_CMD_SYSTEM_UPGRADE_START, nullptr);
       return 0;
-    default:
-      return fail_and_reboot();
+    default: return fail_and_reboot();
   }
 }
 

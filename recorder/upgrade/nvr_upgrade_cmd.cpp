@@ -21,8 +21,7 @@ int push_message(int32_t code, const ProtobufCMessage *msg) {
 
 int NVR_cmd_upgrade_handle(const uint8_t *body, int body_len, uint8_t *reply, int) {
   if (body_len < 0 || (body == nullptr && body_len > 0)) return -1;
-  Kelvano__Messages__CameraUpgrade *m =
-      kelvano__messages__camera_upgrade__unpack(nullptr, size_t(body_len), body);
+  Kelvano__Messages__CameraUpgrade *m = kelvano__messages__camera_upgrade__unpack(nullptr, size_t(body_len), body);
   if (m == nullptr) return -1;
   if (m->type != KELVANO__MESSAGES__UPGRADE_TYPE__UPGRADE_SEND_START) {
     LOG_I("version:%s md5:%s", m->version ? m->version : "", m->md5 ? m->md5 : "");
@@ -39,8 +38,8 @@ int NVR_cmd_upgrade_handle(const uint8_t *body, int body_len, uint8_t *reply, in
 
   Kelvano__Messages__Error result = KELVANO__MESSAGES__ERROR__INIT;
   result.has_code = 1;
-  result.code = r != 0 ? KELVANO__MESSAGES__ERROR__ERROR_CODE__UNKNOWN_ERROR
-                       : KELVANO__MESSAGES__ERROR__ERROR_CODE__SUCCESS;
+  result.code =
+      r != 0 ? KELVANO__MESSAGES__ERROR__ERROR_CODE__UNKNOWN_ERROR : KELVANO__MESSAGES__ERROR__ERROR_CODE__SUCCESS;
   Kelvano__Messages__CameraUpgradeResp resp = KELVANO__MESSAGES__CAMERA_UPGRADE_RESP__INIT;
   resp.has_type = 1;
   resp.type = KELVANO__MESSAGES__UPGRADE_TYPE__UPGRADE_SEND_START;

@@ -29,13 +29,7 @@ std::vector<uint8_t> test_image(size_t n) {
   return b;
 }
 
-std::string md5_of(const std::string &bytes) {
-  Md5 m;
-  m.update(bytes.data(), bytes.size());
-  char out[33];
-  md5_hex(m.final(), out);
-  return out;
-}
+std::string md5_of(const std::string &bytes) { return md5_hex_of(bytes.data(), bytes.size()); }
 
 class RecorderUpgrade : public RecorderEndToEnd {
  protected:

@@ -41,13 +41,7 @@ struct Report {
   Bytes body;
 };
 
-std::string md5_of(const Bytes &b) {
-  camd::Md5 m;
-  m.update(b.data(), b.size());
-  char out[33];
-  camd::md5_hex(m.final(), out);
-  return out;
-}
+std::string md5_of(const Bytes &b) { return camd::md5_hex_of(b.data(), b.size()); }
 
 Bytes image(size_t n) {
   Bytes b(n);
@@ -151,11 +145,11 @@ TEST_F(NvrUpgrade, StartChecksItsLimits) {
     uint32_t packet_len, file_size;
     int answer;
   } cases[] = {
-      {1024, 3145728, 0},       // the largest image
-      {1024, 3145729, 1},       // one byte more
-      {0, 1000, 1},             // no block length
-      {1024, 0, 1},             // no file
-      {1024, 0x80000000u, 1},   // past the int range
+      {1024, 3145728, 0},      // the largest image
+      {1024, 3145729, 1},      // one byte more
+      {0, 1000, 1},            // no block length
+      {1024, 0, 1},            // no file
+      {1024, 0x80000000u, 1},  // past the int range
       {0x80000000u, 1000, 1},
   };
   for (const Case &c : cases) {
@@ -183,8 +177,8 @@ TEST_F(NvrUpgrade, SecondStartKeepsTheTransfer) {
   camd::test::LogCapture log(root);
   EXPECT_EQ(start(100, 300), 0);
   EXPECT_TRUE(log.contains("upgrade is init !"));
-  EXPECT_EQ(g_inits, 1);              // the staging is not prepared again
-  EXPECT_EQ(put(img, 100, 2), -1);    // the last block stored is still 2
+  EXPECT_EQ(g_inits, 1);            // the staging is not prepared again
+  EXPECT_EQ(put(img, 100, 2), -1);  // the last block stored is still 2
   EXPECT_EQ(put(img, 100, 3), 0);
 }
 

@@ -16,14 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string md5_hex_of(const std::vector<uint8_t> &data) {
-  Md5 m;
-  m.update(data.data(), data.size());
-  char out[33];
-  md5_hex(m.final(), out);
-  return out;
-}
-
 std::string md5_to_send(const std::string &right, Md5Mode mode) {
   std::string s = right;
   if (mode == Md5Mode::kWrong) s[0] = s[0] == '0' ? '1' : '0';
@@ -176,7 +168,7 @@ void UpgradeSender::finish(UpgradePhase phase) {
 
 void UpgradeSender::run(UpgradeOptions o, std::vector<uint8_t> image) {
   const uint32_t blocks = uint32_t((image.size() + o.block_size - 1) / o.block_size);
-  const std::string md5 = md5_to_send(md5_hex_of(image), o.md5);
+  const std::string md5 = md5_to_send(md5_hex_of(image.data(), image.size()), o.md5);
   {
     std::lock_guard lk(mu_);
     status_.md5 = md5;

@@ -33,7 +33,7 @@ struct UpgradeOptions {
   uint32_t seed = 1;              // of the loss draws
   Md5Mode md5 = Md5Mode::kRight;  // kWrong: one digit changed
   std::string version = "sim";
-  int rounds = 10;                // lost lists answered before giving up
+  int rounds = 10;                               // lost lists answered before giving up
   std::chrono::milliseconds answer_wait{15000};  // for each answer of the camera
 };
 
@@ -44,14 +44,14 @@ enum class UpgradePhase { kIdle, kRunning, kApplied, kFailed, kRefused, kNoAnswe
 
 struct UpgradeStatus {
   UpgradePhase phase = UpgradePhase::kIdle;
-  uint32_t blocks = 0;          // of the image
-  uint64_t blocks_sent = 0;     // first pass and resends
-  uint64_t blocks_left_out = 0; // of the first pass
+  uint32_t blocks = 0;           // of the image
+  uint64_t blocks_sent = 0;      // first pass and resends
+  uint64_t blocks_left_out = 0;  // of the first pass
   uint64_t blocks_resent = 0;
   int lost_lists = 0;
   std::vector<uint32_t> last_lost_list;
-  int result = -1;              // the camera's result report
-  std::string md5;              // sent with END
+  int result = -1;  // the camera's result report
+  std::string md5;  // sent with END
 };
 
 const char *phase_name(UpgradePhase p);

@@ -28,10 +28,14 @@ std::optional<std::string> parse_upgrade_words(const std::vector<std::string> &w
         o->skip.insert(uint32_t(n));
       }
     } else if (key == "md5") {
-      if (value == "right") o->md5 = Md5Mode::kRight;
-      else if (value == "wrong") o->md5 = Md5Mode::kWrong;
-      else if (value == "upper") o->md5 = Md5Mode::kUpperCase;
-      else return "md5 is right, wrong or upper: " + w;
+      if (value == "right")
+        o->md5 = Md5Mode::kRight;
+      else if (value == "wrong")
+        o->md5 = Md5Mode::kWrong;
+      else if (value == "upper")
+        o->md5 = Md5Mode::kUpperCase;
+      else
+        return "md5 is right, wrong or upper: " + w;
     } else if (key == "version") {
       o->version = value;
     } else {

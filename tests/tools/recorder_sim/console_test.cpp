@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "camera_messages.h"
 #include "command_groups.h"
 #include "script.h"
 
@@ -91,6 +92,13 @@ TEST(Script, BadPacingLinesAreRefusedAtLoad) {
   }
   Script s;
   EXPECT_NE(s.load("/nonexistent/script"), std::nullopt);
+}
+
+TEST(CameraMessages, MotionAreasShowTheirCells) {
+  const uint32_t reported[] = {8, 16, 0, 0, 0, 128};
+  EXPECT_EQ(motion_areas_text(reported, 6), "motion areas: 8 16 0 0 0 128 (cells 3 12 47)");
+  const uint32_t quiet[] = {0, 0};
+  EXPECT_EQ(motion_areas_text(quiet, 2), "motion areas: 0 0 (cells none)");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "md5.h"
 #include "msg_packet.h"
+#include "nvr_cmd.h"
 #include "nvr_data.h"
 #include "nvr_data_state.h"
 #include "nvr_upgrade.h"
@@ -353,6 +354,38 @@ TEST_F(NvrUpgrade, RefusedMessagesAndAFailedStaging) {
   EXPECT_EQ(NVR_Upgrade_Start("v", "0"), -1);
   EXPECT_TRUE(log.contains("is_init: 1"));
   EXPECT_EQ(g_reboots, 0);
+  EXPECT_TRUE(reports().empty());
+}
+
+// The dispatcher routes code 9 here: START's answer is queued, END is not
+// answered, an undecodable body gets no reply.
+TEST_F(NvrUpgrade, TheDispatcherQueuesOnlyStartsAnswer) {
+  auto payload = [](const ProtobufCMessage *m) {
+    Bytes p(MSG_CODE_HEAD_LEN);
+    msg_code_head_write(p.data(), MSG_CODE_CAMERA_UPGRADE);
+    if (m != nullptr) {
+      p.resize(MSG_CODE_HEAD_LEN + protobuf_c_message_get_packed_size(m));
+      protobuf_c_message_pack(m, p.data() + MSG_CODE_HEAD_LEN);
+    } else {
+      p.insert(p.end(), {0xFF, 0xFF, 0xFF});
+    }
+    return p;
+  };
+  Kelvano__Messages__CameraUpgrade m = KELVANO__MESSAGES__CAMERA_UPGRADE__INIT;
+  m.has_type = m.has_packet_len = m.has_file_size = 1;
+  m.packet_len = 100;
+  m.file_size = 3145729;
+  Bytes p = payload(&m.base);
+  EXPECT_EQ(NVR_cmd_handle(p.data(), int(p.size())), 1);
+  auto r = reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].code, MSG_CODE_CAMERA_UPGRADE_RESP);
+
+  p = payload(nullptr);
+  EXPECT_EQ(NVR_cmd_handle(p.data(), int(p.size())), -1);
+  m.type = KELVANO__MESSAGES__UPGRADE_TYPE__UPGRADE_SEND_END;  // no transfer: refused, nothing sent
+  p = payload(&m.base);
+  EXPECT_EQ(NVR_cmd_handle(p.data(), int(p.size())), 0);
   EXPECT_TRUE(reports().empty());
 }
 

@@ -1,9 +1,6 @@
-// Stand-ins of the command side until its handlers are built: the callbacks
-// registered with other modules do nothing. Whoever builds the command
-// handlers replaces this file.
+// Stand-in of the button callback until pairing from the button is built:
+// it only logs.
 #include "nvr_cmd.h"
 #include "utils_log.h"
 
 void NVR_on_btn_status(int event, int) { LOG_W("NVR_on_btn_status type: %d", event); }
-void NVR_alarm_cb(int, int, uint32_t, int) {}
-void NVR_alarm_area_cb(camera_motion_area_info) {}

@@ -4,6 +4,5 @@
 #include "nvr_cmd.h"
 #include "utils_log.h"
 
-void NVR_on_btn_status(int event, int) { LOG_W("NVR_on_btn_status type: %d", event); }
 void NVR_alarm_cb(int, int, uint32_t, int) {}
 void NVR_alarm_area_cb(camera_motion_area_info) {}

@@ -14,9 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "msg_code.h"
+#include "command_groups.h"
 #include "progress.h"
 #include "recorder.h"
+#include "script.h"
 #include "sim_options.h"
 
 using namespace camd::recsim;
@@ -34,37 +35,6 @@ void say(const std::string &line) {
   std::lock_guard lk(g_out);
   std::printf("%9.3f %s\n", t, line.c_str());
   std::fflush(stdout);
-}
-
-// One command line of standard input; false for "quit".
-bool command(RfMaster &m, Recorder &r, const std::string &line) {
-  std::istringstream in(line);
-  std::string word, arg, hex;
-  in >> word >> arg >> hex;
-  uint64_t n = 0;
-  bool number = parse_number(arg, &n);
-  std::vector<uint8_t> data;
-  if (word == "quit") return false;
-  if (word == "stop" && number) {
-    m.send_stop(static_cast<uint32_t>(n));
-  } else if (word == "break" && number) {
-    m.send_break(static_cast<uint32_t>(n));
-  } else if (word == "pair" && number && n <= 0xFF && parse_hex(hex, &data)) {
-    m.start_pairing(static_cast<uint8_t>(n), data);
-  } else if (word == "unpair") {
-    m.stop_pairing();
-  } else if (word == "off" || word == "on") {
-    r.vanish(word == "off");
-  } else if (word == "heartbeat" && (arg == "off" || arg == "on")) {
-    r.set_heartbeats(arg == "on");
-  } else if (word == "reset") {
-    r.send_reset();
-  } else if (word == "keyframe") {
-    r.send_message(MSG_CODE_REQUEST_KEY_FRAME, nullptr);
-  } else if (!word.empty()) {
-    say("unknown command: " + line);
-  }
-  return true;
 }
 
 void summary(RfMaster &m, Recorder &r, const SimOptions &o) {
@@ -134,6 +104,15 @@ int main(int argc, char **argv) {
   say(head);
   if (!o.recording.empty()) say("recording into " + o.recording);
   if (o.pair_group >= 0) m.start_pairing(static_cast<uint8_t>(o.pair_group), o.pair_data);
+  Console console({m, r, say});
+  register_all_commands(console);
+  Script script;
+  if (!o.script.empty()) {
+    if (auto err = script.load(o.script)) {
+      std::fprintf(stderr, "recorder_sim: script %s\n", err->c_str());
+      return 2;
+    }
+  }
   r.start();
   m.start();
 
@@ -152,6 +131,14 @@ int main(int argc, char **argv) {
       before_t = now;
       next_progress = now + std::chrono::milliseconds(o.progress_ms);
     }
+    bool go_on = true;
+    while (go_on && !script.done()) {
+      auto line = script.next(now, r.stats().logged_in);
+      if (!line) break;
+      say("> " + *line);
+      go_on = console.run(*line) != LineResult::kQuit;
+    }
+    if (!go_on) break;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     if (!input || poll(&p, 1, 100) <= 0) {
       if (!input) usleep(100000);
@@ -165,9 +152,8 @@ int main(int argc, char **argv) {
     }
     pending.append(buf, static_cast<size_t>(n));
     size_t nl;
-    bool go_on = true;
     while (go_on && (nl = pending.find('\n')) != std::string::npos) {
-      go_on = command(m, r, pending.substr(0, nl));
+      go_on = console.run(pending.substr(0, nl)) != LineResult::kQuit;
       pending.erase(0, nl + 1);
     }
     if (!go_on) break;

@@ -24,11 +24,10 @@ const char *const kSimUsage =
     "  --heartbeat-ms N   between heartbeats (2000)\n"
     "  --login-result N   the result code that answers a log-in (0 = accepted)\n"
     "  --progress-ms N    between progress lines (1000; 0 = none)\n"
+    "  --script FILE      run console commands from FILE (\"sleep S\" and \"wait login [S]\" pace it)\n"
     "  key=value          air settings as in air.conf: port, peer_port (the camera chip's),\n"
     "                     rate_bps, delay_us, loss, bit_error, seed\n"
-    "commands on standard input: stop ID, break ID, pair GROUP [HEX], unpair, off, on,\n"
-    "  heartbeat off|on (off: the recorder sends the camera nothing), reset (a \"RESET\" heartbeat),\n"
-    "  keyframe, quit\n";
+    "console commands on standard input, one a line; \"help\" lists them, \"quit\" ends\n";
 
 bool parse_number(const std::string &text, uint64_t *out) {
   if (text.empty()) return false;
@@ -69,8 +68,11 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
       if (!parse_hex(v, &out->pair_data)) return "bad hex " + v;
       continue;
     }
-    if (a == "--recording" || a == "--events" || a == "--frames") {
-      (a == "--recording" ? out->recording : a == "--events" ? out->event_log : out->frame_index) = v;
+    if (a == "--recording" || a == "--events" || a == "--frames" || a == "--script") {
+      (a == "--recording" ? out->recording
+       : a == "--events"  ? out->event_log
+       : a == "--frames"  ? out->frame_index
+                          : out->script) = v;
       continue;
     }
     if (a == "--seconds") {

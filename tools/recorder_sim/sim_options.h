@@ -25,6 +25,7 @@ struct SimOptions {
   uint32_t heartbeat_ms = 2000;
   int32_t login_result = 0;
   uint32_t progress_ms = 1000;  // between progress lines (0 = none)
+  std::string script;           // console lines run from this file ("" = none)
 };
 
 extern const char *const kSimUsage;

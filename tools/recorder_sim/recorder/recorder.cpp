@@ -137,6 +137,16 @@ bool Recorder::send_message(int32_t code, const ProtobufCMessage *msg) {
   return true;
 }
 
+bool Recorder::send_raw_message(int32_t code, std::span<const uint8_t> body) {
+  if (body.size() > size_t(NVR_MSG_BODY_MAX)) return false;
+  std::vector<uint8_t> payload(MSG_CODE_HEAD_LEN);
+  msg_code_head_write(payload.data(), code);
+  payload.insert(payload.end(), body.begin(), body.end());
+  std::lock_guard lk(mu_);
+  send_packet_locked(PKG_TYPE_MSG, payload);
+  return true;
+}
+
 void Recorder::send_packet_locked(uint8_t type, std::span<const uint8_t> payload) {
   std::vector<uint8_t> packet(OMVEX_MSG_HEAD_LEN + payload.size());
   QorProto_Vop_MakePkgHead(packet.data(), uint32_t(payload.size()), type);

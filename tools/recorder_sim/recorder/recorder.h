@@ -96,6 +96,8 @@ class Recorder {
   // A message for the camera (code head and msg packed behind it; msg may be
   // null for a code without body). False when it cannot be built.
   bool send_message(int32_t code, const ProtobufCMessage *msg);
+  // A message of any code whose body is the given bytes as they are.
+  bool send_raw_message(int32_t code, std::span<const uint8_t> body);
 
   RecorderStats stats() const;
   // The camera the recorder talks to from now on (a station of the master),

@@ -15,28 +15,52 @@ namespace camd::recsim {
 
 namespace {
 
-class Socket {
- public:
-  Socket() : fd_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(const Socket &) = delete;
-  Socket &operator=(const Socket &) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string text(in_addr a) {
   char b[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &a, b, sizeof(b));
   return b;
 }
 
+std::string sys_error(const char *call) { return std::string(call) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+DiscoveryRequester::DiscoveryRequester() : fd_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+  if (fd_ < 0) {
+    error_ = sys_error("socket");
+    return;
+  }
+  int on = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+  setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on));
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  if (bind(fd_, reinterpret_cast<const sockaddr *>(&any), sizeof(any)) != 0) error_ = sys_error("bind");
+}
+
+DiscoveryRequester::~DiscoveryRequester() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::optional<std::string> DiscoveryRequester::send(const std::string &target, std::span<const uint8_t> datagram,
+                                                    uint16_t port) {
+  if (error_) return error_;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port != 0 ? port : NVR_DISCOVERY_PORT);
+  if (inet_pton(AF_INET, target.c_str(), &to.sin_addr) != 1) return "not an IPv4 address: " + target;
+  if (sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)) < 0)
+    return sys_error("sendto");
+  return std::nullopt;
+}
+
+std::optional<std::string> DiscoveryRequester::send_request(const std::string &target, uint16_t port) {
+  auto request = discovery_request();
+  return send(target, request, port);
+}
+
 // One datagram with the address it was sent to; false when none is readable.
-bool receive(int fd, std::vector<DiscoveryReply> *replies) {
+bool DiscoveryRequester::receive(std::vector<DiscoveryReply> *replies) {
   uint8_t buf[1500];
   sockaddr_in from{};
   iovec iov{buf, sizeof(buf)};
@@ -48,7 +72,7 @@ bool receive(int fd, std::vector<DiscoveryReply> *replies) {
   m.msg_iovlen = 1;
   m.msg_control = control;
   m.msg_controllen = sizeof(control);
-  ssize_t n = recvmsg(fd, &m, MSG_DONTWAIT);
+  ssize_t n = recvmsg(fd_, &m, MSG_DONTWAIT);
   if (n < 0) return false;
   discovery_reply_texts t{};
   if (!discovery_reply_read(buf, static_cast<size_t>(n), &t)) return true;
@@ -67,35 +91,26 @@ bool receive(int fd, std::vector<DiscoveryReply> *replies) {
   return true;
 }
 
-}  // namespace
-
-std::optional<std::string> discover(const std::string &target, std::chrono::milliseconds wait,
-                                    std::vector<DiscoveryReply> *replies, uint16_t port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port != 0 ? port : NVR_DISCOVERY_PORT);
-  if (inet_pton(AF_INET, target.c_str(), &to.sin_addr) != 1) return "not an IPv4 address: " + target;
-  Socket s;
-  if (s.fd() < 0) return std::string("socket: ") + std::strerror(errno);
-  int on = 1;
-  setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
-  setsockopt(s.fd(), IPPROTO_IP, IP_PKTINFO, &on, sizeof(on));
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  if (bind(s.fd(), reinterpret_cast<const sockaddr *>(&any), sizeof(any)) != 0)
-    return std::string("bind: ") + std::strerror(errno);
-  auto request = discovery_request();
-  if (sendto(s.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)) < 0)
-    return std::string("sendto: ") + std::strerror(errno);
-  auto end = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+std::vector<DiscoveryReply> DiscoveryRequester::collect(size_t count, std::chrono::milliseconds limit) {
+  std::vector<DiscoveryReply> replies;
+  if (error_) return replies;
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (replies.size() < count) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{s.fd(), POLLIN, 0};
+    pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    while (receive(s.fd(), replies)) {
+    while (receive(&replies)) {
     }
   }
+  return replies;
+}
+
+std::optional<std::string> discover(const std::string &target, std::chrono::milliseconds wait,
+                                    std::vector<DiscoveryReply> *replies) {
+  DiscoveryRequester r;
+  if (auto err = r.send_request(target)) return err;
+  *replies = r.collect(SIZE_MAX, wait);
   return std::nullopt;
 }
 

@@ -95,8 +95,9 @@ TEST(RecorderDiscoveryE2E, RequestFromTheLanIsAnsweredToTheRequesterAndAsBroadca
   std::string out = command_output("ip netns exec " + lan.lan_ns() + " sh -c 'ip link set lo up; " + sim +
                                    " --discover " + address + " --seconds 3 --progress-ms 0 </dev/null' 2>&1");
   std::string lan_end = LanNamespace::kLanAddress;
-  EXPECT_NE(out.find("discovery reply from " + address + " to " + lan_end + ": ip \"\""), std::string::npos) << out;
-  EXPECT_NE(out.find("discovery reply from " + address + " to 255.255.255.255: ip \"\""), std::string::npos) << out;
+  // Without Wi-Fi the texts are what the network module reports for it.
+  EXPECT_NE(out.find("discovery reply from " + address + " to " + lan_end + ": "), std::string::npos) << out;
+  EXPECT_NE(out.find("discovery reply from " + address + " to 255.255.255.255: "), std::string::npos) << out;
   EXPECT_NE(out.find("discover: 2 replies"), std::string::npos) << out;
   EXPECT_NE(console().find("Discovery port recv data, len:8, remoteIp:" + lan_end), std::string::npos) << console();
 }

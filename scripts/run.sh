@@ -12,6 +12,9 @@
 #   echo reset > RECORDER/control          (a "RESET" heartbeat: the camera reboots)
 #   echo "heartbeat off" > RECORDER/control (silence: the camera reboots after ~21 s)
 #   echo off > RECORDER/control            (the recorder leaves the air; "on" is back)
+#   echo "video hd middle half" > RECORDER/control (echo help: all commands in the log)
+# CAMD_RECORDER_SCRIPT=FILE runs a script of these commands at each start of
+# the recorder ("sleep S" and "wait login" pace it; docs/air.md).
 #
 # The camera sits on a wired LAN made by platform/host/netns/lan.sh: eth0 in
 # camd's namespace is cabled to a LAN namespace whose DHCP server (dnsmasq)
@@ -66,6 +69,7 @@ recorder_start() {
   CAMD_ROOT="$recorder_dir" ip netns exec "camd-$lan_id" "$top/build/bin/recorder_sim" \
     --id "$master_id" --station "$camera_id" \
     --recording "$recorder_dir/recording-$n.mkv" --events "$recorder_dir/events.log" \
+    ${CAMD_RECORDER_SCRIPT:+--script "$CAMD_RECORDER_SCRIPT"} \
     port="$recorder_port" peer_port="$chip_port" <&3 >"$recorder_dir/recorder-$n.log" 2>&1 &
   recorder_pid=$!
   echo "recording: $recorder_dir/recording-$n.mkv (progress: tail -f $recorder_dir/recorder-$n.log)"

@@ -1,41 +1,17 @@
-// Dispatch of the recorder's messages by their code. For now the table holds
-// the one row the link needs to come up, the answer to the camera's login;
-// the recorder's requests are logged and dropped without a reply.
+// Dispatch of the recorder's messages by their code: twelve rows, searched in
+// order. The camera never answers a code it has no row for.
 #include <cstring>
 
-#include "msg_packet.h"
-#include "notifications/device_login.pb-c.h"
+#include "msg_code.h"
 #include "nvr_cmd.h"
 #include "nvr_data.h"
-#include "nvr_tx.h"
+#include "nvr_handlers.h"
+#include "nvr_upgrade.h"
 #include "utils_log.h"
 
 namespace {
 
 using nvr_cmd_fn = int (*)(const uint8_t *body, int body_len, uint8_t *reply, int code);
-
-// NVR_cmd_login_response: status 3 on success, 2 on a refusal.
-int NVR_cmd_login_response(const uint8_t *body, int body_len, uint8_t *, int) {
-  Kelvano__Messages__DeviceLoginResp *resp =
-      kelvano__messages__device_login_resp__unpack(nullptr, static_cast<size_t>(body_len), body);
-  if (resp == nullptr) return 0;
-  if (resp->result == nullptr) {
-    kelvano__messages__device_login_resp__free_unpacked(resp, nullptr);
-    return 0;
-  }
-  int code = resp->result->code;
-  LOG_I("login result: %d", code);
-  if (code != 0) {
-    LOG_W("device login failed !");
-    g_NVR_tx_interface.set_status(CONNECT_STATUS_LOGIN_FAILED, nullptr);
-  } else {
-    LOG_W("device login successful ! type=%d port=%d", resp->type, static_cast<int>(resp->port));
-    NVR_login_info_t info{resp->type == KELVANO__MESSAGES__PROTOCOL_TYPE__UDP ? 2 : 1, static_cast<int>(resp->port)};
-    g_NVR_tx_interface.set_status(CONNECT_STATUS_LOGGED_IN, &info);
-  }
-  kelvano__messages__device_login_resp__free_unpacked(resp, nullptr);
-  return 0;
-}
 
 struct nvr_cmd_row {
   int32_t code;
@@ -43,8 +19,20 @@ struct nvr_cmd_row {
 };
 
 constexpr nvr_cmd_row kCmdTable[] = {
+    {MSG_CODE_START_LIVE_STREAM, NVR_cmd_start_stream},
+    {MSG_CODE_STOP_LIVE_STREAM, NVR_cmd_stop_stream},
+    {MSG_CODE_REQUEST_KEY_FRAME, NVR_request_key_frame},
+    {MSG_CODE_SET_SYSTEM_TIME, NVR_cmd_sync_time},
     {MSG_CODE_DEVICE_LOGIN_RESP, NVR_cmd_login_response},
+    {MSG_CODE_CAMERA_UPGRADE, NVR_cmd_upgrade_handle},
+    {MSG_CODE_SET_CAM_MOTION_DETECT, NVR_cmd_motionparam_set},
+    {MSG_CODE_SET_MIC_VOLUME, NVR_cmd_micparam_set},
+    {MSG_CODE_SET_VIDEO_IMAGE, NVR_cmd_videoImageParam_set},
+    {MSG_CODE_SET_ANTI_FLICKER_MODE, NVR_cmd_Ntsc_Pal_set},
+    {MSG_CODE_DELETE_PAIRING, NVR_cmd_Delete_Pairing},
+    {MSG_CODE_SET_WIFI_PARAM, NVR_cmd_wifiParam_set},
 };
+static_assert(sizeof(kCmdTable) / sizeof(kCmdTable[0]) == 12);
 
 }  // namespace
 

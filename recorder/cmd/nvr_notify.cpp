@@ -1,6 +1,6 @@
-// The camera's own messages that the link needs: the login, the heartbeat
-// packet and the signal level. Each is built as one queue element and leaves
-// through the send queue.
+// The camera's own messages to the recorder: the login, the heartbeat packet
+// and the signal level. Each is built as one queue element and leaves through
+// the send queue.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +8,8 @@
 #include "msg_packet.h"
 #include "notifications/device_login.pb-c.h"
 #include "nvr_cmd.h"
+#include "nvr_cmd_util.h"
+#include "nvr_tx.h"
 #include "nvr_data.h"
 #include "signal_status.pb-c.h"
 #include "system_cmd.h"
@@ -23,14 +25,17 @@ std::string login_version(const SystemDeviceInfo &info) {
   return "v" + (n > 6 ? sw.substr(n - 6) : sw);
 }
 
-int push_message(int32_t code, const ProtobufCMessage *msg) {
+}  // namespace
+
+int nvr_push_msg(int32_t code, const ProtobufCMessage *msg) {
   uint8_t element[NVR_MSG_ELEMENT_LEN];
   if (QorProto_Build_Msg_Pkg(element, code, msg) != 0) return -1;
-  NVR_message_push(element);
-  return 0;
+  return NVR_message_push(element) == 0 ? 0 : -1;
 }
 
-}  // namespace
+int nvr_connect_status() {
+  return g_NVR_tx_interface.get_status != nullptr ? g_NVR_tx_interface.get_status() : CONNECT_STATUS_LOST;
+}
 
 int NVR_cmd_device_login() {
   Kelvano__Messages__DeviceLogin login = KELVANO__MESSAGES__DEVICE_LOGIN__INIT;
@@ -41,7 +46,7 @@ int NVR_cmd_device_login() {
     LOG_I("version:%s", version.c_str());
     login.dev_version = version.data();
   }
-  return push_message(MSG_CODE_DEVICE_LOGIN, &login.base);
+  return nvr_push_msg(MSG_CODE_DEVICE_LOGIN, &login.base);
 }
 
 int NVR_cmd_heartbeat() {
@@ -54,5 +59,5 @@ int NVR_cmd_link_signal_report(int level) {
   Kelvano__Messages__SignalState state = KELVANO__MESSAGES__SIGNAL_STATE__INIT;
   state.has_level = 1;
   state.level = static_cast<uint32_t>(level);
-  return push_message(MSG_CODE_SIGNAL_STATE, &state.base);
+  return nvr_push_msg(MSG_CODE_SIGNAL_STATE, &state.base);
 }

@@ -1,8 +1,6 @@
 // The recorder link as a module: the four entry points of the start-up list.
 #include <unistd.h>
 
-#include <cstring>
-
 #include "alarm_event.h"
 #include "app_cmd.h"
 #include "main_system.h"
@@ -13,8 +11,6 @@
 #include "utils_log.h"
 
 namespace {
-
-app_param s_app_param;  // the module's copy, read by the video-image handler
 
 void set_led(int state) {
   main_led_param led{};
@@ -35,13 +31,11 @@ void NVR_camera_init() {
 
 }  // namespace
 
-const app_param &nvr_app_param() { return s_app_param; }
-
 int NVR_module_init(app_param *params) {
   set_led(LED_STATE_GREEN_QUICK_FLICKER);
   sleep(2);
   set_led(LED_STATE_RED_STATIC);
-  if (params != nullptr) std::memcpy(&s_app_param, params, sizeof(s_app_param));
+  if (params != nullptr) nvr_app_param_set(*params);
   NVR_camera_init();
   g_NVR_tx_interface.init(params);
   NVR_data_deal_init();

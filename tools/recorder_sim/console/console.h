@@ -20,13 +20,16 @@ struct ConsoleContext {
   std::function<void(const std::string &)> say;
 };
 
+// The words of a command line after the command's name.
+using Args = std::vector<std::string>;
+
 enum class LineResult { kDone, kQuit, kUnknown, kBadArguments };
 
 class Console {
  public:
   // args: the words after the command's name. False when they are wrong
   // (the console then prints the command's usage).
-  using Handler = std::function<bool(ConsoleContext &, const std::vector<std::string> &args)>;
+  using Handler = std::function<bool(ConsoleContext &, const Args &args)>;
 
   explicit Console(ConsoleContext ctx);
 

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "sim_options.h"
 
 namespace camd::recsim {
-
-using Args = std::vector<std::string>;
 
 // "0x..." or decimal that fits 32 bits.
 inline bool arg_u32(const std::string &text, uint32_t *out) {

@@ -36,6 +36,16 @@ const char *alarm_name(int type) {
 
 }  // namespace
 
+std::string motion_areas_text(const uint32_t *area_map, size_t n) {
+  std::string cells, raw;
+  for (size_t i = 0; i < n; ++i) {
+    raw += " " + std::to_string(area_map[i]);
+    for (int j = 0; j < 8; ++j)
+      if ((area_map[i] >> j) & 1) cells += " " + std::to_string(8 * i + size_t(j));
+  }
+  return "motion areas:" + raw + " (cells" + (cells.empty() ? std::string(" none") : cells) + ")";
+}
+
 std::optional<CameraMessage> read_camera_message(std::span<const uint8_t> payload) {
   if (payload.size() < size_t(MSG_CODE_HEAD_LEN)) return std::nullopt;
   CameraMessage out;
@@ -61,10 +71,7 @@ std::optional<CameraMessage> read_camera_message(std::span<const uint8_t> payloa
     case MSG_CODE_MOTION_DETECT_AREA:
       text = decode<Kelvano__Messages__MotionDetectArea>(kelvano__messages__motion_detect_area__descriptor, body,
                                                         [](const Kelvano__Messages__MotionDetectArea &m) {
-                                                          std::string t = "motion areas:";
-                                                          for (size_t i = 0; i < m.n_area_map; ++i)
-                                                            t += " " + std::to_string(m.area_map[i]);
-                                                          return t;
+                                                          return motion_areas_text(m.area_map, m.n_area_map);
                                                         });
       break;
     case MSG_CODE_SIGNAL_STATE:

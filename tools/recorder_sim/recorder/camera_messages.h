@@ -19,5 +19,8 @@ struct CameraMessage {
 // The payload of a message packet (code head and body). nullopt when it is
 // shorter than a code head.
 std::optional<CameraMessage> read_camera_message(std::span<const uint8_t> payload);
+// A motion-area report as "motion areas: 8 16 0 0 0 128 (cells 3 12 47)":
+// the elements as sent, then the cell numbers their bits name.
+std::string motion_areas_text(const uint32_t *area_map, size_t n);
 
 }  // namespace camd::recsim

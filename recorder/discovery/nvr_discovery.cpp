@@ -114,8 +114,8 @@ int NVR_Disconvery_Start() {
     return -1;
   }
   s.sock = sock;
-  if (!s.thread.start("nvr_disconvery", [&s, sock] { NVR_Disconvery_Task(s.thread, sock); },
-                      camd::StopThread::Stack::k4M)) {
+  if (!s.thread.start(
+          "nvr_disconvery", [&s, sock] { NVR_Disconvery_Task(s.thread, sock); }, camd::StopThread::Stack::k4M)) {
     close(sock);
     s.sock = -1;
     return -1;

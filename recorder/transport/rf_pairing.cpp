@@ -4,9 +4,9 @@
 // and, once the exchange is done, leaves pairing mode with the recorder as
 // its remote. The login thread then logs in to it. Pairing ends by itself
 // after about 30 s without an exchange; an earlier pairing then stays.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <thread>
 
 #include "api/rf_api.h"

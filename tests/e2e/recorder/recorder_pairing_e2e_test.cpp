@@ -48,8 +48,7 @@ TEST_F(RecorderPairingE2E, HoldingTheButtonPairsAFreshCameraThatThenLogsIn) {
   recsim::RecorderPairing pairing(*master_, *recorder_, kRecorderId);
   start_camd();
   // Discovery starts last, after the button's callbacks are in place.
-  ASSERT_TRUE(wait_until([&] { return console().find("start discovery service success") != std::string::npos; },
-                         120s))
+  ASSERT_TRUE(wait_until([&] { return console().find("start discovery service success") != std::string::npos; }, 120s))
       << console();
   pairing.start(300s);
 
@@ -84,8 +83,7 @@ TEST(RecorderDiscoveryE2E, RequestFromTheLanIsAnsweredToTheRequesterAndAsBroadca
   if (!lan.available()) GTEST_SKIP() << "no network namespace can be made here";
   CamdProcess camd(root.host("/tmp/camd.out"), {"ip", "netns", "exec", lan.camera_ns()});
   auto console = [&] { return root.read("/tmp/camd.out"); };
-  ASSERT_TRUE(wait_until([&] { return console().find("start discovery service success") != std::string::npos; },
-                         120s))
+  ASSERT_TRUE(wait_until([&] { return console().find("start discovery service success") != std::string::npos; }, 120s))
       << console();
   std::string address;
   ASSERT_TRUE(wait_until([&] { return !(address = lan.camera_address()).empty(); }, 120s)) << console();

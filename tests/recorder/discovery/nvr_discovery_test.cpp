@@ -69,7 +69,8 @@ TEST(DiscoveryMessages, OnlyTheRequestIsAnswered) {
       {"other magic", bytes(std::string("QORD\x00\x10\x00\x00", 8)), false},
       {"empty", {}, false},
   };
-  for (const Case &c : cases) EXPECT_EQ(discovery_is_request(c.datagram.data(), c.datagram.size()), c.request) << c.what;
+  for (const Case &c : cases)
+    EXPECT_EQ(discovery_is_request(c.datagram.data(), c.datagram.size()), c.request) << c.what;
   // Nothing past the length is read: the magic alone in a buffer that holds a
   // whole request behind it is still not one.
   Bytes whole = request();

@@ -92,8 +92,8 @@ class RfPairing : public rflink_test::RfLinkTest {
   // The camera with app.json as given: the adapter's record, its slave id and,
   // when paired, the recorder as the RF library's remote.
   void camera(const std::string &master_text) {
-    root.write(kAppJson, R"({"app_param":{"masterId":")" + master_text + R"(","slaveId":")" + id_text(kChipId) +
-                             R"("}})");
+    root.write(kAppJson,
+               R"({"app_param":{"masterId":")" + master_text + R"(","slaveId":")" + id_text(kChipId) + R"("}})");
     main_param *p = main_param_instance();
     ASSERT_EQ(main_param_init(p), 0);
     QorDevRfState &s = s_qordev_rf();

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "camd_process.h"
@@ -64,8 +64,9 @@ TEST_F(RecorderPairingE2E, HoldingTheButtonPairsAFreshCameraThatThenLogsIn) {
   EXPECT_EQ(recorder_->camera(), camera);
 
   std::string app = root.read("/mnt/config/json/app.json");
-  EXPECT_TRUE(std::regex_search(app, std::regex("\"masterId\":\\s*\"" + hex(kRecorderId) + "\""))) << app;
-  EXPECT_TRUE(std::regex_search(app, std::regex("\"slaveId\":\\s*\"" + hex(camera) + "\""))) << app;
+  std::erase_if(app, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+  EXPECT_NE(app.find("\"masterId\":\"" + hex(kRecorderId) + "\""), std::string::npos) << app;
+  EXPECT_NE(app.find("\"slaveId\":\"" + hex(camera) + "\""), std::string::npos) << app;
   std::string out = console();
   EXPECT_NE(out.find("Pairing finish, stop pairing mode"), std::string::npos) << out;
   // The same process all along: no restart in between.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <thread>
 
@@ -69,8 +69,9 @@ std::string id_text(uint32_t id) {
 }
 
 // The text member key of app.json holds value.
-bool holds(const std::string &json, const std::string &key, const std::string &value) {
-  return std::regex_search(json, std::regex("\"" + key + "\":\\s*\"" + value + "\""));
+bool holds(std::string json, const std::string &key, const std::string &value) {
+  std::erase_if(json, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+  return json.find("\"" + key + "\":\"" + value + "\"") != std::string::npos;
 }
 
 class RfPairing : public rflink_test::RfLinkTest {

@@ -116,6 +116,10 @@ int main(int argc, char **argv) {
   if (!o.upgrade.empty()) (void)script.set_lines({"wait login", "upgrade " + o.upgrade});
   r.start();
   m.start();
+  for (const std::string &line : o.start_commands) {
+    say("> " + line);
+    console.run(line);
+  }
 
   auto end = g_t0 + std::chrono::duration<double>(o.seconds);
   auto next_progress = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.progress_ms);

@@ -16,6 +16,8 @@ const char *const kSimUsage =
     "  --slot-flags N     slot flags of every poll (15)\n"
     "  --pair GROUP       pair at start with this id group\n"
     "  --pair-data HEX    the master's pairing user data\n"
+    "  --pair-camera S    pairing mode for S seconds at start: a camera whose button is held pairs\n"
+    "  --discover ADDR    a discovery request to ADDR at start; the replies are printed\n"
     "  --seconds N        run time (default: until \"quit\" or a signal)\n"
     "  --camera ID        the camera to record (default: the first station)\n"
     "  --recording FILE   write its video and audio into this Matroska file\n"
@@ -67,6 +69,10 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
     std::string v = argv[++i];
     uint64_t n = 0;
     bool number = parse_number(v, &n);
+    if (a == "--discover") {
+      out->start_commands.push_back("discover " + v);
+      continue;
+    }
     if (a == "--pair-data") {
       if (!parse_hex(v, &out->pair_data)) return "bad hex " + v;
       continue;
@@ -110,6 +116,9 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
       out->login_result = static_cast<int32_t>(n);
     } else if (a == "--progress-ms") {
       out->progress_ms = static_cast<uint32_t>(n);
+    } else if (a == "--pair-camera") {
+      if (n == 0 || n > 0xFFFFFFFFu) return "bad seconds " + v;
+      out->start_commands.push_back("pair " + v);
     } else if (a == "--pair") {
       if (n > 0xFF) return "bad id group " + v;
       out->pair_group = static_cast<int>(n);

@@ -16,6 +16,8 @@ struct SimOptions {
   uint16_t peer_port = 0;  // the camera chip's port
   int pair_group = -1;     // pair at start with this id group (-1 = no)
   std::vector<uint8_t> pair_data;
+  // Console commands run once the recorder is up (--pair-camera, --discover).
+  std::vector<std::string> start_commands;
   double seconds = 0;  // run time; 0 = until "quit" or a signal
   // The recorder: the camera it records (0 = the first station) and what it keeps.
   uint32_t camera = 0;

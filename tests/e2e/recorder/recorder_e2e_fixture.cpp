@@ -20,21 +20,21 @@ constexpr uint16_t kRecorderPort = 47002;
 
 }  // namespace
 
-void RecorderEndToEnd::prepare(double loss) {
+void RecorderEndToEnd::prepare(double loss, bool paired) {
   // The air runs over loopback: a namespace of the test's own keeps it apart
   // from every other test's.
   if (unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0) GTEST_SKIP() << "no network namespace";
   namespace_ready_ = true;
   char app[256];
   std::snprintf(app, sizeof app, R"({"app_param":{"masterId":"%#x","slaveId":"%#x"}})", kRecorderId, kCameraId);
-  root.write("/mnt/config/json/app.json", app);
+  if (paired) root.write("/mnt/config/json/app.json", app);
   std::ostringstream air;
   air << "port=" << kChipPort << "\npeer_port=" << kRecorderPort << "\nloss=" << loss << "\nseed=7\n";
   root.write("/etc/vantrx/air.conf", air.str());
   auto p = std::make_unique<camera_param>(small_camera_param(root, upright_h264(kWidth, kHeight, 160, 96, kFps)));
   ASSERT_EQ(camera_param_save(p.get()), 0);
   std::filesystem::create_directories(root.host("/var/recorder"));
-  start_recorder(loss);
+  start_recorder(loss, paired);
 }
 
 void RecorderEndToEnd::TearDown() {
@@ -43,16 +43,16 @@ void RecorderEndToEnd::TearDown() {
   camd_.reset();
 }
 
-void RecorderEndToEnd::start_recorder(double loss) {
+void RecorderEndToEnd::start_recorder(double loss, bool paired) {
   recsim::MasterSettings ms;
   ms.id = kRecorderId;
   ms.air.loss = loss;
   ms.air.seed = 11;
   master_ = std::make_unique<recsim::RfMaster>(ms, kRecorderPort);
   master_->connect(kChipPort);
-  master_->add_station(kCameraId);
+  if (paired) master_->add_station(kCameraId);
   recsim::RecorderSettings rs;
-  rs.camera = kCameraId;
+  rs.camera = paired ? kCameraId : 0;
   rs.recording = recording();
   rs.event_log = root.host("/var/recorder/events.log");
   rs.frame_index = root.host("/var/recorder/frames.idx");

@@ -34,11 +34,13 @@ class RecorderEndToEnd : public RootTest {
   // loss: of the camera's chip and of the recorder's transmitter alike.
   void SetUp() override { prepare(0.0); }
   void TearDown() override;
-  void prepare(double loss);
+  // paired: app.json holds both ids and the recorder knows the camera; else
+  // the camera is fresh (no app.json) and the recorder knows no camera.
+  void prepare(double loss, bool paired = true);
 
   void start_camd();
   // The recorder and its master; the camera's frames go to frames().
-  void start_recorder(double loss);
+  void start_recorder(double loss, bool paired = true);
   // Waits until the recorder has answered n log-ins in all.
   bool wait_logins(uint64_t n, std::chrono::milliseconds limit);
   // Waits until the frames received since the last log-in span ms of the

@@ -60,7 +60,7 @@ TEST_F(ConsoleTest, CommandGroupsRefuseWrongArguments) {
   for (const char *line : {"video hd middle", "video 8k middle half", "video hd middle half extra", "time", "time soon",
                            "time 5 x", "motion", "motion sensitivity", "motion areas=1,,2", "motion colour=3",
                            "mic", "mic loud", "flicker 55", "wifi", "wifi a b c", "raw", "raw 29 abc", "raw 29 zz",
-                           "stop", "stop 0x1FFFFFFFF", "pair 256", "heartbeat maybe", "keyframe now", "start-stream x"}) {
+                           "stop", "stop 0x1FFFFFFFF", "rawpair 256", "heartbeat maybe", "keyframe now", "start-stream x"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(console_.run(line), LineResult::kBadArguments);
   }

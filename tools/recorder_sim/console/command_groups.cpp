@@ -6,6 +6,7 @@ void register_all_commands(Console &console) {
   register_link_commands(console);
   register_camera_commands(console);
   register_upgrade_commands(console);
+  register_pair_discover_commands(console);
 }
 
 }  // namespace camd::recsim

@@ -11,6 +11,8 @@ void register_link_commands(Console &console);
 // The recorder's requests to the camera: time, video, motion, microphone,
 // flicker, Wi-Fi, delete pairing, key frame, start/stop stream.
 void register_camera_commands(Console &console);
+// The recorder's pairing with a camera whose button is held, and discovery.
+void register_pair_discover_commands(Console &console);
 
 // The firmware upgrade over the link (upgrade_commands.cpp).
 void register_upgrade_commands(Console &console);

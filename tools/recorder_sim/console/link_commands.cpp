@@ -18,7 +18,7 @@ void register_link_commands(Console &console) {
     c.master.send_break(id);
     return true;
   });
-  console.add("pair", "GROUP [HEX]", "the master pairs with id group GROUP and user data HEX",
+  console.add("rawpair", "GROUP [HEX]", "the master pairs with id group GROUP and user data HEX",
               [](ConsoleContext &c, const Args &a) {
                 uint32_t group = 0;
                 std::vector<uint8_t> data;

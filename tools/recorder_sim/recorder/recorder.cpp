@@ -38,8 +38,9 @@ Recorder::Recorder(RfMaster &master, RecorderSettings settings)
       settings_(std::move(settings)),
       log_(settings_.event_log),
       media_(settings_.recording, settings_.frame_index) {
+  camera_ = settings_.camera;
   master_.set_data_handler([this](uint8_t type, uint32_t src, std::span<const uint8_t> payload) {
-    if (src != settings_.camera) return;
+    if (src != camera_.load()) return;
     {
       std::lock_guard lk(mu_);
       if (inbox_.size() >= kInboxMax) return;
@@ -86,7 +87,7 @@ void Recorder::event_locked(const std::string &text) {
 }
 
 void Recorder::on_master_event(const MasterEvent &e) {
-  if (e.station == settings_.camera && (e.kind == MasterEventKind::kLinkUp || e.kind == MasterEventKind::kLinkDown)) {
+  if (e.station == camera_.load() && (e.kind == MasterEventKind::kLinkUp || e.kind == MasterEventKind::kLinkDown)) {
     std::lock_guard lk(mu_);
     const bool up = e.kind == MasterEventKind::kLinkUp;
     stats_.link_up = up;
@@ -194,7 +195,7 @@ void Recorder::send_built_locked(std::span<const uint8_t> packet) {
 }
 
 void Recorder::transmit_locked(Outgoing &o, Clock::time_point now) {
-  o.seq = master_.send_data(kSmsg, settings_.camera, o.smsg, true);
+  o.seq = master_.send_data(kSmsg, camera_.load(), o.smsg, true);
   o.sent = now;
   ++o.tries;
   ++stats_.sent;

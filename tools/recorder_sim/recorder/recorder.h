@@ -114,6 +114,10 @@ class Recorder {
   void add_message_sink(MessageSink sink);
 
   RecorderStats stats() const;
+  // The camera the recorder talks to from now on (a station of the master),
+  // as pairing learns it.
+  void set_camera(uint32_t id) { camera_ = id; }
+  uint32_t camera() const { return camera_.load(); }
 
  private:
   struct Chunk {
@@ -160,6 +164,7 @@ class Recorder {
   Clock::time_point last_key_request_{};
   bool key_wanted_ = false;
 
+  std::atomic<uint32_t> camera_{0};
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() : master_(MasterSettings{}, 0), recorder_(master_, RecorderSettings{}), console_({master_, recorder_, say()}) {}
+  ConsoleTest()
+      : master_(MasterSettings{}, 0), recorder_(master_, RecorderSettings{}), console_({master_, recorder_, say()}) {}
   std::function<void(const std::string &)> say() {
     return [this](const std::string &l) { out_.push_back(l); };
   }
@@ -57,10 +58,30 @@ TEST_F(ConsoleTest, LinesRunTheirCommandOrSayWhatIsWrong) {
 // anything is sent.
 TEST_F(ConsoleTest, CommandGroupsRefuseWrongArguments) {
   ASSERT_NO_THROW(register_all_commands(console_));
-  for (const char *line : {"video hd middle", "video 8k middle half", "video hd middle half extra", "time", "time soon",
-                           "time 5 x", "motion", "motion sensitivity", "motion areas=1,,2", "motion colour=3",
-                           "mic", "mic loud", "flicker 55", "wifi", "wifi a b c", "raw", "raw 29 abc", "raw 29 zz",
-                           "stop", "stop 0x1FFFFFFFF", "pair 256", "heartbeat maybe", "keyframe now", "start-stream x"}) {
+  for (const char *line : {"video hd middle",
+                           "video 8k middle half",
+                           "video hd middle half extra",
+                           "time",
+                           "time soon",
+                           "time 5 x",
+                           "motion",
+                           "motion sensitivity",
+                           "motion areas=1,,2",
+                           "motion colour=3",
+                           "mic",
+                           "mic loud",
+                           "flicker 55",
+                           "wifi",
+                           "wifi a b c",
+                           "raw",
+                           "raw 29 abc",
+                           "raw 29 zz",
+                           "stop",
+                           "stop 0x1FFFFFFFF",
+                           "pair 256",
+                           "heartbeat maybe",
+                           "keyframe now",
+                           "start-stream x"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(console_.run(line), LineResult::kBadArguments);
   }

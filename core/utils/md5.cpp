@@ -109,6 +109,14 @@ void md5_hex(const std::array<uint8_t, 16> &digest, char out[33]) {
   out[32] = '\0';
 }
 
+std::string md5_hex_of(const void *data, size_t len) {
+  Md5 m;
+  m.update(data, len);
+  char out[33];
+  md5_hex(m.final(), out);
+  return out;
+}
+
 }  // namespace camd
 
 int Compute_file_md5(const char *path, char out[33]) {

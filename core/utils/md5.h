@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace camd {
 
@@ -23,6 +24,8 @@ class Md5 {
 
 // 32 lower-case hexadecimal digits and a NUL into out.
 void md5_hex(const std::array<uint8_t, 16> &digest, char out[33]);
+// The MD5 of len bytes at data as 32 lower-case hexadecimal digits.
+std::string md5_hex_of(const void *data, size_t len);
 
 }  // namespace camd
 

@@ -32,3 +32,7 @@ int NVR_Upgrade_Status_Get();
 // cannot be built or queued.
 int NVR_cmd_upgrade_result_report(int code);
 int NVR_cmd_upgrade_lostpkt_report(int count, const uint32_t *numbers);
+
+// Forgets any transfer, as a fresh process starts: the file is closed, the
+// buffer and the lost map freed, nothing in progress.
+void NVR_Upgrade_Reset();

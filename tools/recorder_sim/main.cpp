@@ -113,6 +113,7 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
+  if (!o.upgrade.empty()) (void)script.set_lines({"wait login", "upgrade " + o.upgrade});
   r.start();
   m.start();
 

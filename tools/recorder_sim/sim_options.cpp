@@ -25,6 +25,9 @@ const char *const kSimUsage =
     "  --login-result N   the result code that answers a log-in (0 = accepted)\n"
     "  --progress-ms N    between progress lines (1000; 0 = none)\n"
     "  --script FILE      run console commands from FILE (\"sleep S\" and \"wait login [S]\" pace it)\n"
+    "  --upgrade \"FILE [block=N] [loss=P] [skip=N,..] [md5=right|wrong|upper]\"\n"
+    "                     once the camera has logged in, send FILE as its new firmware\n"
+    "                     (the console's \"upgrade\" command; not together with --script)\n"
     "  key=value          air settings as in air.conf: port, peer_port (the camera chip's),\n"
     "                     rate_bps, delay_us, loss, bit_error, seed\n"
     "console commands on standard input, one a line; \"help\" lists them, \"quit\" ends\n";
@@ -66,6 +69,10 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
     bool number = parse_number(v, &n);
     if (a == "--pair-data") {
       if (!parse_hex(v, &out->pair_data)) return "bad hex " + v;
+      continue;
+    }
+    if (a == "--upgrade") {
+      out->upgrade = v;
       continue;
     }
     if (a == "--recording" || a == "--events" || a == "--frames" || a == "--script") {
@@ -110,6 +117,8 @@ std::optional<std::string> parse_sim_options(int argc, char **argv, SimOptions *
       return "unknown option " + a;
     }
   }
+  if (!out->upgrade.empty() && !out->script.empty())
+    return std::string("--upgrade and --script: put the upgrade line into the script");
   int errors = 0;
   air::AirConfig c = air::parse_air_config(air_text, &errors);
   if (errors != 0) return "bad air setting in: " + air_text;

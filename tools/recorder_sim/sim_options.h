@@ -26,6 +26,7 @@ struct SimOptions {
   int32_t login_result = 0;
   uint32_t progress_ms = 1000;  // between progress lines (0 = none)
   std::string script;           // console lines run from this file ("" = none)
+  std::string upgrade;          // the console's "upgrade" words, run after the log-in ("" = none)
 };
 
 extern const char *const kSimUsage;

@@ -12,6 +12,9 @@ void register_link_commands(Console &console);
 // flicker, Wi-Fi, delete pairing, key frame, start/stop stream.
 void register_camera_commands(Console &console);
 
+// The firmware upgrade over the link (upgrade_commands.cpp).
+void register_upgrade_commands(Console &console);
+
 // All groups, in the order above.
 void register_all_commands(Console &console);
 

@@ -146,6 +146,30 @@ bool Recorder::send_raw_message(int32_t code, std::span<const uint8_t> body) {
   return true;
 }
 
+bool Recorder::send_upgrade_block(uint32_t number, std::span<const uint8_t> data) {
+  if (OMVEX_MSG_HEAD_LEN + data.size() > size_t(RF_SMSG_MAX - RF_SMSG_CRC_LEN)) return false;
+  std::vector<uint8_t> packet(OMVEX_MSG_HEAD_LEN + data.size());
+  Omvex_msg_head_t head{};
+  head.size = uint32_t(data.size());
+  head.type = PKG_TYPE_UPGRADE_DATA;
+  head.sequence = number;
+  omvex_head_write(packet.data(), head);
+  std::copy(data.begin(), data.end(), packet.begin() + OMVEX_MSG_HEAD_LEN);
+  std::lock_guard lk(mu_);
+  send_built_locked(packet);
+  return true;
+}
+
+size_t Recorder::pending_sends() const {
+  std::lock_guard lk(mu_);
+  return outbox_.size();
+}
+
+void Recorder::add_message_sink(MessageSink sink) {
+  std::lock_guard lk(mu_);
+  message_sinks_.push_back(std::move(sink));
+}
+
 void Recorder::send_packet_locked(uint8_t type, std::span<const uint8_t> payload) {
   std::vector<uint8_t> packet(OMVEX_MSG_HEAD_LEN + payload.size());
   QorProto_Vop_MakePkgHead(packet.data(), uint32_t(payload.size()), type);
@@ -232,6 +256,7 @@ void Recorder::message_locked(std::span<const uint8_t> payload) {
     return;
   }
   ++stats_.messages;
+  for (const MessageSink &sink : message_sinks_) sink(m->code, payload.subspan(MSG_CODE_HEAD_LEN));
   if (m->code == MSG_CODE_ALARM_MSG && m->decoded) ++stats_.alarms;
   if (m->code == MSG_CODE_SIGNAL_STATE && m->decoded) {
     const auto level_at = m->text.rfind(' ');

@@ -98,6 +98,20 @@ class Recorder {
   bool send_message(int32_t code, const ProtobufCMessage *msg);
   // A message of any code whose body is the given bytes as they are.
   bool send_raw_message(int32_t code, std::span<const uint8_t> body);
+  // One block of an upgrade file: a packet of type PKG_TYPE_UPGRADE_DATA
+  // whose head sequence is the block number. False when it does not fit one
+  // short message (a block cut into several could reach the camera out of
+  // order when one piece is sent again).
+  bool send_upgrade_block(uint32_t number, std::span<const uint8_t> data);
+  // Short messages sent but not yet acknowledged by the camera's chip (nor
+  // given up).
+  size_t pending_sends() const;
+
+  // Every message of the camera (its code and body) is handed to each sink,
+  // on the recorder's thread; a sink must not call back into the recorder.
+  // May be added while the recorder runs.
+  using MessageSink = std::function<void(int32_t code, std::span<const uint8_t> body)>;
+  void add_message_sink(MessageSink sink);
 
   RecorderStats stats() const;
 
@@ -132,6 +146,7 @@ class Recorder {
   EventLog log_;
   Say say_;
   RfMaster::EventSink master_events_;
+  std::vector<MessageSink> message_sinks_;
 
   mutable std::mutex mu_;
   std::condition_variable cv_;

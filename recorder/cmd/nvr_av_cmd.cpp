@@ -33,8 +33,8 @@ int NVR_cmd_micparam_set(const uint8_t *body, int body_len, uint8_t *, int) {
 }
 
 int NVR_cmd_Ntsc_Pal_set(const uint8_t *body, int body_len, uint8_t *, int) {
-  auto m = nvr_unpack<Kelvano__Messages__SetAntiFlickerMode>(kelvano__messages__set_anti_flicker_mode__descriptor,
-                                                             body, body_len);
+  auto m = nvr_unpack<Kelvano__Messages__SetAntiFlickerMode>(kelvano__messages__set_anti_flicker_mode__descriptor, body,
+                                                             body_len);
   if (!m) return -1;
   int flicker = kFlicker50Hz;
   if (m->mode != 0) {

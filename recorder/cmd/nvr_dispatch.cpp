@@ -19,18 +19,18 @@ struct nvr_cmd_row {
 };
 
 constexpr nvr_cmd_row kCmdTable[] = {
-    {MSG_CODE_START_LIVE_STREAM, NVR_cmd_start_stream},
-    {MSG_CODE_STOP_LIVE_STREAM, NVR_cmd_stop_stream},
-    {MSG_CODE_REQUEST_KEY_FRAME, NVR_request_key_frame},
-    {MSG_CODE_SET_SYSTEM_TIME, NVR_cmd_sync_time},
-    {MSG_CODE_DEVICE_LOGIN_RESP, NVR_cmd_login_response},
-    {MSG_CODE_CAMERA_UPGRADE, NVR_cmd_upgrade_handle},
-    {MSG_CODE_SET_CAM_MOTION_DETECT, NVR_cmd_motionparam_set},
-    {MSG_CODE_SET_MIC_VOLUME, NVR_cmd_micparam_set},
-    {MSG_CODE_SET_VIDEO_IMAGE, NVR_cmd_videoImageParam_set},
-    {MSG_CODE_SET_ANTI_FLICKER_MODE, NVR_cmd_Ntsc_Pal_set},
-    {MSG_CODE_DELETE_PAIRING, NVR_cmd_Delete_Pairing},
-    {MSG_CODE_SET_WIFI_PARAM, NVR_cmd_wifiParam_set},
+    {MSG_CODE_START_LIVE_STREAM, NVR_cmd_start_stream},         // row 0
+    {MSG_CODE_STOP_LIVE_STREAM, NVR_cmd_stop_stream},           // row 1
+    {MSG_CODE_REQUEST_KEY_FRAME, NVR_request_key_frame},        // row 2
+    {MSG_CODE_SET_SYSTEM_TIME, NVR_cmd_sync_time},              // row 3
+    {MSG_CODE_DEVICE_LOGIN_RESP, NVR_cmd_login_response},       // row 4
+    {MSG_CODE_CAMERA_UPGRADE, NVR_cmd_upgrade_handle},          // row 5
+    {MSG_CODE_SET_CAM_MOTION_DETECT, NVR_cmd_motionparam_set},  // row 6
+    {MSG_CODE_SET_MIC_VOLUME, NVR_cmd_micparam_set},            // row 7
+    {MSG_CODE_SET_VIDEO_IMAGE, NVR_cmd_videoImageParam_set},    // row 8
+    {MSG_CODE_SET_ANTI_FLICKER_MODE, NVR_cmd_Ntsc_Pal_set},     // row 9
+    {MSG_CODE_DELETE_PAIRING, NVR_cmd_Delete_Pairing},          // row 10
+    {MSG_CODE_SET_WIFI_PARAM, NVR_cmd_wifiParam_set},           // row 11
 };
 static_assert(sizeof(kCmdTable) / sizeof(kCmdTable[0]) == 12);
 

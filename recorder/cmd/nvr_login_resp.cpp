@@ -7,8 +7,8 @@
 #include "utils_log.h"
 
 int NVR_cmd_login_response(const uint8_t *body, int body_len, uint8_t *, int) {
-  auto resp = nvr_unpack<Kelvano__Messages__DeviceLoginResp>(kelvano__messages__device_login_resp__descriptor, body,
-                                                             body_len);
+  auto resp =
+      nvr_unpack<Kelvano__Messages__DeviceLoginResp>(kelvano__messages__device_login_resp__descriptor, body, body_len);
   if (!resp || resp->result == nullptr) return 0;
   int code = resp->result->code;
   LOG_I("login result: %d", code);

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "alarm.pb-c.h"
 #include "camera_cmd.h"
 #include "commands/motion_detect.pb-c.h"
-#include "alarm.pb-c.h"
 #include "msg_code.h"
 #include "nvr_cmd.h"
 #include "nvr_cmd_util.h"
@@ -43,8 +43,8 @@ int NVR_md_area_report_set(int on) {
 }
 
 int NVR_cmd_motionparam_set(const uint8_t *body, int body_len, uint8_t *, int) {
-  auto m = nvr_unpack<Kelvano__Messages__SetCamMotionDetect>(kelvano__messages__set_cam_motion_detect__descriptor,
-                                                             body, body_len);
+  auto m = nvr_unpack<Kelvano__Messages__SetCamMotionDetect>(kelvano__messages__set_cam_motion_detect__descriptor, body,
+                                                             body_len);
   if (!m || m->motion_detect == nullptr) return -1;
   const Kelvano__Messages__CamMotionDetect &md = *m->motion_detect;
   if (md.has_area_report_enable) {

@@ -7,8 +7,8 @@
 #include "utils_log.h"
 
 int NVR_cmd_start_stream(const uint8_t *body, int body_len, uint8_t *, int) {
-  auto m = nvr_unpack<Kelvano__Messages__StartLiveStream>(kelvano__messages__start_live_stream__descriptor, body,
-                                                          body_len);
+  auto m =
+      nvr_unpack<Kelvano__Messages__StartLiveStream>(kelvano__messages__start_live_stream__descriptor, body, body_len);
   if (!m) return 0;
   LOG_W("start live stream, enablevideo:%d enableaudio:%d", m->enablevideo, m->enableaudio);
   return 0;

@@ -4,8 +4,8 @@
 #include "app_param.h"
 #include "camera_cmd.h"
 #include "commands/video_image.pb-c.h"
-#include "nvr_cmd_util.h"
 #include "nvr_cmd.h"
+#include "nvr_cmd_util.h"
 #include "nvr_handlers.h"
 #include "utils_log.h"
 

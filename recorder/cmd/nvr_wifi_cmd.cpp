@@ -30,8 +30,8 @@ int NVR_cmd_wifiParam_set(const uint8_t *body, int body_len, uint8_t *reply, int
   std::memset(&wifi, 0, sizeof(wifi));  // the password leaves no copy behind
   Kelvano__Messages__Error result = KELVANO__MESSAGES__ERROR__INIT;
   result.has_code = 1;
-  result.code = ret == 0 ? KELVANO__MESSAGES__ERROR__ERROR_CODE__SUCCESS
-                         : KELVANO__MESSAGES__ERROR__ERROR_CODE__UNKNOWN_ERROR;
+  result.code =
+      ret == 0 ? KELVANO__MESSAGES__ERROR__ERROR_CODE__SUCCESS : KELVANO__MESSAGES__ERROR__ERROR_CODE__UNKNOWN_ERROR;
   Kelvano__Messages__SetWifiParamResp resp = KELVANO__MESSAGES__SET_WIFI_PARAM_RESP__INIT;
   resp.result = &result;
   if (QorProto_Build_Msg_Pkg(reply, MSG_CODE_SET_WIFI_PARAM_RESP, &resp.base) != 0) return -1;

@@ -34,10 +34,11 @@ class RecorderCommands : public RecorderEndToEnd {
   void start_logged_in() {
     start_camd();
     ASSERT_TRUE(wait_logins(1, 120s)) << root.read("/tmp/camd-1.out");
-    console_ = std::make_unique<recsim::Console>(recsim::ConsoleContext{*master_, *recorder_, [this](const std::string &l) {
-                                                   std::lock_guard lk(said_mu_);
-                                                   said_ += l + "\n";
-                                                 }});
+    console_ =
+        std::make_unique<recsim::Console>(recsim::ConsoleContext{*master_, *recorder_, [this](const std::string &l) {
+                                                                   std::lock_guard lk(said_mu_);
+                                                                   said_ += l + "\n";
+                                                                 }});
     recsim::register_all_commands(*console_);
   }
   void run(const std::string &line) { ASSERT_EQ(console_->run(line), recsim::LineResult::kDone) << line; }
@@ -115,15 +116,16 @@ class RecorderVideoImage : public RecorderCommands {
     RecorderCommands::SetUp();
     if (IsSkipped()) return;
     char app[1024];
-    std::snprintf(app, sizeof app,
-                  R"({"app_param":{"masterId":"%#x","slaveId":"%#x",)"
-                  R"("resolution_gear":[{"width":1920,"height":1080,"osd_x":640,"osd_y":960},)"
-                  R"({"width":256,"height":144,"osd_x":8,"osd_y":8},)"
-                  R"({"width":640,"height":480,"osd_x":220,"osd_y":440}],)"
-                  R"("br_mode_gear":[{"bitrate":[1024,768,512],"min_qp":[35,32,30],"max_qp":[49,47,45],"framerate":15},)"
-                  R"({"bitrate":[300,150,100],"min_qp":[30,28,25],"max_qp":[48,46,44],"framerate":%d},)"
-                  R"({"bitrate":[850,600,400],"min_qp":[40,36,30],"max_qp":[50,48,45],"framerate":10}]}})",
-                  kRecorderId, kCameraId, kFps);
+    std::snprintf(
+        app, sizeof app,
+        R"({"app_param":{"masterId":"%#x","slaveId":"%#x",)"
+        R"("resolution_gear":[{"width":1920,"height":1080,"osd_x":640,"osd_y":960},)"
+        R"({"width":256,"height":144,"osd_x":8,"osd_y":8},)"
+        R"({"width":640,"height":480,"osd_x":220,"osd_y":440}],)"
+        R"("br_mode_gear":[{"bitrate":[1024,768,512],"min_qp":[35,32,30],"max_qp":[49,47,45],"framerate":15},)"
+        R"({"bitrate":[300,150,100],"min_qp":[30,28,25],"max_qp":[48,46,44],"framerate":%d},)"
+        R"({"bitrate":[850,600,400],"min_qp":[40,36,30],"max_qp":[50,48,45],"framerate":10}]}})",
+        kRecorderId, kCameraId, kFps);
     root.write("/mnt/config/json/app.json", app);
   }
 };

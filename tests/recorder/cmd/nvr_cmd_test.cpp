@@ -156,7 +156,8 @@ std::vector<Msg> take_messages() {
       out.push_back({-1, {}});  // a packet without code head (heartbeat)
       continue;
     }
-    out.push_back({msg_code_head_code(p.data() + NVR_MSG_CODE_OFFSET), Bytes(p.begin() + NVR_MSG_BODY_OFFSET, p.end())});
+    out.push_back(
+        {msg_code_head_code(p.data() + NVR_MSG_CODE_OFFSET), Bytes(p.begin() + NVR_MSG_BODY_OFFSET, p.end())});
   }
   return out;
 }
@@ -491,8 +492,10 @@ TEST_F(NvrVideo, HdMiddleHalfTakesGearOneAndASecondSetWritesNothing) {
   EXPECT_EQ(g.venc.framerate, 6.0f);
   EXPECT_EQ(g.venc.gop, 30);  // the rest of the settings stay
   EXPECT_EQ(g.venc.type, 96);
-  EXPECT_TRUE(log.contains("change video info -> [width:1001\theight:2001  bitrate:201 framerate:6 max_qp:61 min_qp:21]"));
-  EXPECT_TRUE(log.contains("change video info -> [width:1920\theight:1080  bitrate:999 framerate:15 max_qp:0 min_qp:0]"));
+  EXPECT_TRUE(
+      log.contains("change video info -> [width:1001\theight:2001  bitrate:201 framerate:6 max_qp:61 min_qp:21]"));
+  EXPECT_TRUE(
+      log.contains("change video info -> [width:1920\theight:1080  bitrate:999 framerate:15 max_qp:0 min_qp:0]"));
   EXPECT_EQ(set(KELVANO__MESSAGES__VIDEO_RESOLUTION__HD, KELVANO__MESSAGES__IMAGE_QUALITY__MIDDLE,
                 KELVANO__MESSAGES__VIDEO_TRANS_MODE__HALF_BW),
             0);
@@ -502,15 +505,15 @@ TEST_F(NvrVideo, HdMiddleHalfTakesGearOneAndASecondSetWritesNothing) {
 TEST_F(NvrVideo, ResolutionAndQualityPickTheirGears) {
   struct Case {
     int resolution, quality;
-    int gear, qp;      // resolution gear and qp index
+    int gear, qp;       // resolution gear and qp index
     int bitrate_index;  // -1: unchanged
   } cases[] = {
-      {0, 0, 2, 2, 2},  // VGA, LOW
-      {1, 2, 1, 1, 0},  // HD, HIGH
-      {2, 1, 0, 0, 1},  // FULL_HD
-      {3, 1, 3, 0, 1},  // S_HD
-      {4, 1, 4, 0, 1},  // Q_HD
-      {7, 9, 0, 0, -1}, // an unknown resolution is FULL_HD; an unknown quality keeps the bitrate
+      {0, 0, 2, 2, 2},   // VGA, LOW
+      {1, 2, 1, 1, 0},   // HD, HIGH
+      {2, 1, 0, 0, 1},   // FULL_HD
+      {3, 1, 3, 0, 1},   // S_HD
+      {4, 1, 4, 0, 1},   // Q_HD
+      {7, 9, 0, 0, -1},  // an unknown resolution is FULL_HD; an unknown quality keeps the bitrate
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.resolution) + "/" + std::to_string(c.quality));
@@ -543,8 +546,7 @@ TEST_F(NvrCmd, WifiSettingIsAppliedAndAnsweredWithItsResult) {
   } cases[] = {
       {"applied", "home", std::string("secret12"), 0, "home", "secret12", 0},
       {"network command fails", "home", std::string("secret12"), -1, "home", "secret12", 1},
-      {"texts cut at 63 characters, absent password empty", long_ssid, std::nullopt, 0, long_ssid.substr(0, 63), "",
-       0},
+      {"texts cut at 63 characters, absent password empty", long_ssid, std::nullopt, 0, long_ssid.substr(0, 63), "", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -561,8 +563,8 @@ TEST_F(NvrCmd, WifiSettingIsAppliedAndAnsweredWithItsResult) {
     auto msgs = take_messages();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].code, MSG_CODE_SET_WIFI_PARAM_RESP);
-    auto *r = unpack<Kelvano__Messages__SetWifiParamResp>(kelvano__messages__set_wifi_param_resp__descriptor,
-                                                          msgs[0].body);
+    auto *r =
+        unpack<Kelvano__Messages__SetWifiParamResp>(kelvano__messages__set_wifi_param_resp__descriptor, msgs[0].body);
     ASSERT_NE(r, nullptr);
     ASSERT_NE(r->result, nullptr);
     EXPECT_EQ(r->result->code, c.result_code);
@@ -587,8 +589,9 @@ TEST_F(NvrCmd, AlarmsAreSentOnlyWhileLoggedIn) {
     alarms.emplace_back(a->alarm_type, a->start_time);
     release(a);
   }
-  EXPECT_EQ(alarms, (std::vector<std::pair<int, uint64_t>>{{KELVANO__MESSAGES__ALARM_MSG_TYPE__ALARM_TYPE_MOTION, 1700000001},
-                                                           {KELVANO__MESSAGES__ALARM_MSG_TYPE__ALARM_TYPE_PIR, 1700000003}}));
+  EXPECT_EQ(alarms,
+            (std::vector<std::pair<int, uint64_t>>{{KELVANO__MESSAGES__ALARM_MSG_TYPE__ALARM_TYPE_MOTION, 1700000001},
+                                                   {KELVANO__MESSAGES__ALARM_MSG_TYPE__ALARM_TYPE_PIR, 1700000003}}));
 }
 
 TEST_F(NvrCmd, LoginCarriesTheVersionTail) {

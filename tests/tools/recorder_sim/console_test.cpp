@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() : master_(MasterSettings{}, 0), recorder_(master_, RecorderSettings{}), console_({master_, recorder_, say()}) {}
+  ConsoleTest()
+      : master_(MasterSettings{}, 0), recorder_(master_, RecorderSettings{}), console_({master_, recorder_, say()}) {}
   std::function<void(const std::string &)> say() {
     return [this](const std::string &l) { out_.push_back(l); };
   }

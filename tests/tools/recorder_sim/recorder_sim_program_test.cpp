@@ -149,5 +149,30 @@ TEST_F(RecorderSimProgramTest, WrongArgumentsShowTheUsage) {
   EXPECT_EQ(sim.wait_exit(), 2);
 }
 
+// Script mode: the lines run in order, paced by its own lines, and a script
+// that ends with quit ends the program; a wrong pacing line is refused.
+TEST(RecorderSimScript, RunsItsLinesInOrderThenQuits) {
+  test::TempRoot root;
+  root.write("/script", "help\nsleep 0.2\nmic 3\nwait login 0.3\nbogus\nquit\n");
+  Program sim({"--script", root.host("/script"), "--progress-ms", "0"});
+  ASSERT_TRUE(sim.running());
+  EXPECT_TRUE(sim.until("recorder: 0 log-ins", 30s)) << sim.seen();
+  EXPECT_EQ(sim.wait_exit(), 0);
+  const std::string &out = sim.seen();
+  const size_t help = out.find("> help"), listed = out.find("video vga|hd|fullhd|shd|qhd"),
+               mic = out.find("sent mic volume 3"), unknown = out.find("unknown command: bogus"),
+               quit = out.find("> quit");
+  ASSERT_NE(quit, std::string::npos) << out;
+  EXPECT_LT(help, listed) << out;
+  EXPECT_LT(listed, mic) << out;
+  EXPECT_LT(mic, unknown) << out;
+  EXPECT_LT(unknown, quit) << out;
+
+  root.write("/bad", "sleep soon\n");
+  Program bad({"--script", root.host("/bad")});
+  EXPECT_TRUE(bad.until("recorder_sim: script line 1: sleep soon", 30s)) << bad.seen();
+  EXPECT_EQ(bad.wait_exit(), 2);
+}
+
 }  // namespace
 }  // namespace camd::recsim

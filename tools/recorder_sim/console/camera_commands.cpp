@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "anti_flicker.pb-c.h"
 #include "command_groups.h"
 #include "commands/audio.pb-c.h"
 #include "commands/motion_detect.pb-c.h"
@@ -11,7 +12,6 @@
 #include "commands/set_wifi.pb-c.h"
 #include "commands/start_live_stream.pb-c.h"
 #include "commands/video_image.pb-c.h"
-#include "anti_flicker.pb-c.h"
 #include "msg_code.h"
 #include "sim_args.h"
 
@@ -169,9 +169,9 @@ bool cmd_start_stream(ConsoleContext &c, const Args &a) {
   m.has_enablevideo = m.has_enableaudio = 1;
   m.enablevideo = !kv.count("video") || kv["video"] != "0";
   m.enableaudio = !kv.count("audio") || kv["audio"] != "0";
-  return send(c, MSG_CODE_START_LIVE_STREAM, &m.base,
-              "start stream (video " + std::to_string(m.enablevideo) + ", audio " + std::to_string(m.enableaudio) +
-                  ")");
+  return send(
+      c, MSG_CODE_START_LIVE_STREAM, &m.base,
+      "start stream (video " + std::to_string(m.enablevideo) + ", audio " + std::to_string(m.enableaudio) + ")");
 }
 
 // Any code with any body bytes: what a faulty recorder might send.
@@ -200,9 +200,8 @@ void register_camera_commands(Console &console) {
     if (a.size() != 1 || !arg_u32(a[0], &v)) return false;
     return mic_volume(c, v);
   });
-  console.add("mute", "", "microphone off (volume 0)", [](ConsoleContext &c, const Args &a) {
-    return a.empty() && mic_volume(c, 0);
-  });
+  console.add("mute", "", "microphone off (volume 0)",
+              [](ConsoleContext &c, const Args &a) { return a.empty() && mic_volume(c, 0); });
   console.add("flicker", "50|60", "anti-flicker mains frequency", cmd_flicker);
   console.add("wifi", "SSID [PASSWORD]", "the camera's Wi-Fi network (answered with a result)", cmd_wifi);
   add_bare(console, "delete-pairing", MSG_CODE_DELETE_PAIRING, "the camera forgets this recorder and reboots");

@@ -41,11 +41,12 @@ void register_link_commands(Console &console) {
                   return true;
                 });
   }
-  console.add("heartbeat", "off|on", "off: the recorder sends the camera nothing", [](ConsoleContext &c, const Args &a) {
-    if (a.size() != 1 || (a[0] != "off" && a[0] != "on")) return false;
-    c.recorder.set_heartbeats(a[0] == "on");
-    return true;
-  });
+  console.add("heartbeat", "off|on", "off: the recorder sends the camera nothing",
+              [](ConsoleContext &c, const Args &a) {
+                if (a.size() != 1 || (a[0] != "off" && a[0] != "on")) return false;
+                c.recorder.set_heartbeats(a[0] == "on");
+                return true;
+              });
   console.add("reset", "", "a \"RESET\" heartbeat: the camera reboots", [](ConsoleContext &c, const Args &a) {
     if (!a.empty()) return false;
     c.recorder.send_reset();

@@ -44,8 +44,8 @@ bool discovery_fill_device(DiscoveryContext &c, bool with_identity, SystemDevice
     LOG_E("SDK_Cmd_Impl: SDK_CMD_SYSTEM_DEVICE_PARAM_GET Error, ERRCODE: %d", ret);
     return false;
   }
-  dev.modle_name[sizeof dev.modle_name - 1] = '\0';
-  dev.modle_type[sizeof dev.modle_type - 1] = '\0';
+  // Copies into the reply never read past their field; the two texts the
+  // caller reads whole are terminated.
   dev.software[sizeof dev.software - 1] = '\0';
   dev.uid[sizeof dev.uid - 1] = '\0';
   factory::text_put(c.reply.model_name, dev.modle_name);
@@ -64,10 +64,6 @@ bool discovery_fill_network(DiscoveryContext &c, bool both_macs, bool log_values
     LOG_E("SDK_Cmd_Impl: SDK_CMD_NETWORK_BASE_INFO_GET Error, ERRCODE: %d", ret);
     return false;
   }
-  info.lan_ip[sizeof info.lan_ip - 1] = '\0';
-  info.lan_mask[sizeof info.lan_mask - 1] = '\0';
-  info.wlan_ip[sizeof info.wlan_ip - 1] = '\0';
-  info.wlan_mask[sizeof info.wlan_mask - 1] = '\0';
   std::string gateway = addr_text(net_get_gateway());
   factory::text_put(c.reply.gateway, gateway.c_str());
   factory::text_put(c.reply.dns, kDns);

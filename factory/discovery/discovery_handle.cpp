@@ -63,7 +63,7 @@ bool refresh_for_get(DiscoveryContext &c) {
 }  // namespace
 
 void facture_HexStrToMac(const char *text, unsigned char out[6]) {
-  size_t len = text != nullptr ? std::strlen(text) : 0;
+  size_t len = text != nullptr ? strnlen(text, 12) : 0;
   for (size_t i = 0; i < 6; i++) {
     int hi = 2 * i < len ? hex_value(text[2 * i]) : 0;
     int lo = 2 * i + 1 < len ? hex_value(text[2 * i + 1]) : 0;

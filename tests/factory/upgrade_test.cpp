@@ -106,6 +106,13 @@ TEST(UpgradeAssembly, PacketsAreTakenOnlyInsideTheImage) {
 
 // ---- the server ----
 
+// Whether the receiver takes connections on the loopback address.
+bool listening() {
+  int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+  if (s >= 0) ::close(s);
+  return s >= 0;
+}
+
 class UpgradeServerTest : public RootTest {
  protected:
   void SetUp() override {
@@ -113,13 +120,7 @@ class UpgradeServerTest : public RootTest {
     fake.install();
     facture_UpgradeInit();
     ASSERT_EQ(facture_UpgradeStart(), 1);
-    ASSERT_TRUE(camd::test::wait_until(
-        [] {
-          int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
-          if (s >= 0) ::close(s);
-          return s >= 0;
-        },
-        10s));
+    ASSERT_TRUE(camd::test::wait_until(listening, 10s));
   }
   void TearDown() override {
     facture_UpgradeStop();
@@ -313,13 +314,7 @@ TEST_F(UpgradeServerTest, AStopEndsAnOpenConnectionAndFreesThePort) {
   ::close(l);
   // And it listens again at once.
   ASSERT_EQ(facture_UpgradeStart(), 1);
-  EXPECT_TRUE(camd::test::wait_until(
-      [] {
-        int c = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
-        if (c >= 0) ::close(c);
-        return c >= 0;
-      },
-      10s));
+  EXPECT_TRUE(camd::test::wait_until(listening, 10s));
 }
 
 // Random and mutated packets over several connections: nothing crashes, the

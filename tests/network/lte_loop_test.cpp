@@ -52,9 +52,10 @@ class LteLoopTest : public LteModemTest {
     return std::filesystem::last_write_time(root.host(NETWORK_PARAM_FILE));
   }
   void write_sim(const char *imei) {
-    root.write(NETWORK_PARAM_FILE, std::string(R"({"lte":{"name":"usb0","operator1":"46005",)") +
-                                       R"("iccid1":"89860319245710372912","cnum1":"+8613312345678","imei":")" +
-                                       imei + R"("}})");
+    std::string text = R"({"lte":{"name":"usb0","operator1":"46005",)"
+                       R"("iccid1":"89860319245710372912","cnum1":"+8613312345678","imei":")";
+    text.append(imei).append(R"("}})");
+    root.write(NETWORK_PARAM_FILE, text);
   }
 };
 

@@ -10,10 +10,14 @@
 #   run's "cores", so no more of them run at once than there are cores.
 
 # build_pass DIR [cmake flags...]: configures and builds one build folder.
+# Debug information is kept to line tables (-g1): enough for the sanitizers'
+# reports and for backtraces, and much quicker to build than full -g.
 build_pass() {
   local dir=$1
   shift
-  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  local flags="-O2 -g1 -DNDEBUG"
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" "$@" >/dev/null
   cmake --build "$dir" -j "${CAMD_BUILD_JOBS:-$(nproc)}"
 }
 

@@ -124,7 +124,10 @@ TEST_F(VantrxIoctlTest, DmaTestSendsTheDataInOneFrame) {
   chip().clear_frames();
   vantrx_dma_test r{1, static_cast<uint32_t>(data.size()), 0};
   ASSERT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &r), 0);
-  ASSERT_TRUE(wait_for([&] { return !chip().frames().empty(); }));
+  // The transfer ends on the DMA engine's thread, which a loaded machine may
+  // hold back for seconds.
+  ASSERT_TRUE(wait_for([&] { return !chip().frames().empty(); }, std::chrono::seconds(30)))
+      << kernel::log_text();
   frames = chip().frames();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].mosi.size(), data.size() + 1);

@@ -24,7 +24,9 @@ struct StreamState {
 };
 
 StreamState &streams() {
-  static StreamState s;
+  // Never destroyed: the writers' threads may still fan out while a signal's
+  // handler ends the process.
+  static StreamState &s = *new StreamState;
   return s;
 }
 

@@ -41,7 +41,9 @@ struct MotionState {
 };
 
 MotionState &state() {
-  static MotionState s;
+  // Never destroyed: the detection thread may still run while a signal's
+  // handler ends the process.
+  static MotionState &s = *new MotionState;
   return s;
 }
 

@@ -94,8 +94,8 @@ TEST_F(FactureModuleTest, AFileWithOnlyEnableRunsTheServiceAndIsRewrittenWhole) 
   bring_up();
   expect_defaults(read_config(root, FACTURE_PARAM_FILE), 1);
   expect_defaults(read_config(root, FACTURE_PARAM_FILE_BCK), 1);
-  EXPECT_FALSE(port_free(SOCK_STREAM, 3000));
-  EXPECT_FALSE(port_free(SOCK_DGRAM, 8628));
+  EXPECT_TRUE(camd::test::wait_until([&] { return !port_free(SOCK_STREAM, 3000); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(camd::test::wait_until([&] { return !port_free(SOCK_DGRAM, 8628); }, std::chrono::seconds(10)));
   // A second START does not start the services twice.
   size_t threads = thread_count();
   SDK_Cmd_Impl(SDK_CMD_FACTURE_START, nullptr);
@@ -106,7 +106,7 @@ TEST_F(FactureModuleTest, TheCommandServerListensOn5552WhateverPortHolds) {
   if (!private_net()) GTEST_SKIP() << "no network namespace";
   root.write(FACTURE_PARAM_FILE, R"({"conf":{"enable":1,"port":6000}})");
   bring_up();
-  EXPECT_FALSE(port_free(SOCK_STREAM, 5552));
+  EXPECT_TRUE(camd::test::wait_until([&] { return !port_free(SOCK_STREAM, 5552); }, std::chrono::seconds(10)));
   EXPECT_TRUE(port_free(SOCK_STREAM, 6000));
   EXPECT_EQ(read_config(root, FACTURE_PARAM_FILE).conf.port, 6000);
 }
@@ -146,7 +146,7 @@ TEST_F(FactureModuleTest, ResetRemovesTheFilesAndTheNextInitWritesTheDefaults) {
   EXPECT_TRUE(root.exists("/mnt/config/json/network.json"));
   // The running service keeps its values until the next INIT.
   EXPECT_STREQ(get_param().uid_sscanf_param, "VDX%s");
-  EXPECT_FALSE(port_free(SOCK_STREAM, 3000));
+  EXPECT_TRUE(camd::test::wait_until([&] { return !port_free(SOCK_STREAM, 3000); }, std::chrono::seconds(10)));
 
   SDK_Cmd_Impl(SDK_CMD_FACTURE_STOP, nullptr);
   SDK_Cmd_Impl(SDK_CMD_FACTURE_UNINIT, nullptr);
@@ -161,9 +161,11 @@ TEST_F(FactureModuleTest, ParamSetFromOneToZeroEndsTheThreadsAndFreesThePorts) {
   size_t idle = thread_count();
   root.write(FACTURE_PARAM_FILE, R"({"conf":{"enable":1}})");
   bring_up();
-  ASSERT_FALSE(port_free(SOCK_STREAM, 3000));
-  ASSERT_FALSE(port_free(SOCK_STREAM, 5552));
-  ASSERT_FALSE(port_free(SOCK_DGRAM, 8628));
+  // The services bind their ports on their own threads.
+  const auto taken = [&] {
+    return !port_free(SOCK_STREAM, 3000) && !port_free(SOCK_STREAM, 5552) && !port_free(SOCK_DGRAM, 8628);
+  };
+  ASSERT_TRUE(camd::test::wait_until(taken, std::chrono::seconds(10)));
   ASSERT_GT(thread_count(), idle);
 
   FactureParam p{0, "%s", nullptr};
@@ -179,8 +181,7 @@ TEST_F(FactureModuleTest, ParamSetFromOneToZeroEndsTheThreadsAndFreesThePorts) {
   // And back on: the service runs again at once.
   p.enable = 1;
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_FACTURE_PARAM_SET, &p), 0);
-  EXPECT_FALSE(port_free(SOCK_STREAM, 3000));
-  EXPECT_FALSE(port_free(SOCK_DGRAM, 8628));
+  EXPECT_TRUE(camd::test::wait_until(taken, std::chrono::seconds(10)));
   EXPECT_EQ(read_config(root, FACTURE_PARAM_FILE).conf.enable, 1);
 }
 

@@ -44,8 +44,8 @@ struct Logger {
   char buf[kFileLineMax];                     // under mutex
 };
 
-// Never destroyed: module threads keep logging while the process exits (the
-// signal path ends camd with exit()), so the state must outlive the static
+// Never destroyed: module threads keep logging while the process exits (a
+// fatal error ends camd with exit()), so the state must outlive the static
 // destructors that exit runs.
 Logger &logger() {
   static Logger *const l = new Logger;

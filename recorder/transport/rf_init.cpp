@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "api/rf_api.h"
 #include "device_root.h"
@@ -23,6 +24,7 @@
 #include "rf_rules.h"
 #include "rf_state.h"
 #include "rf_supervise.h"
+#include "signal_relay.h"
 #include "utils_log.h"
 
 namespace {
@@ -30,6 +32,8 @@ namespace {
 constexpr int kSlaveInitTries = 5;
 constexpr const char *kInterruptFile = "/proc/vantrx/interrupt";
 
+// SIGINT's work, run by its relay's thread (signal_relay.h): the process ends
+// with _exit, so no static destructor runs under the threads still streaming.
 void signal_handle(int sig) {
   LOG_I("Got signal 0x%X, program exits!", sig);
   if (sig == SIGINT) {
@@ -37,7 +41,8 @@ void signal_handle(int sig) {
     rf_print_trace(trace, sizeof(trace));
     std::printf("%s\n", trace);
   }
-  std::exit(sig);
+  std::fflush(nullptr);
+  ::_exit(sig);
 }
 
 void set_u32_option(int code, uint32_t value) { rf_setopt(code, &value, 4); }
@@ -111,7 +116,10 @@ void cat_int_test_thread(camd::StopThread &self) {
 int NVR_Rf_TX_init(app_param *params) {
   QorDevRfState &s = s_qordev_rf();
   LOG_W("Vantrx Lib version:%s . build time:%s", rf_version(), rf_build_time());
-  std::signal(SIGINT, signal_handle);
+  static std::once_flag relay_once;
+  std::call_once(relay_once, [] {
+    if (camd::signal_relay_start({SIGINT}, signal_handle) < 0) LOG_E("SIGINT handler not installed");
+  });
 
   s.params = params;
   s.heartbeat_count = 0;

@@ -83,6 +83,17 @@ TEST_F(FactoryOpsE2E, TheToolProvisionsTheCamera) {
   ASSERT_TRUE(id) << console();
   EXPECT_EQ(id->get("Command_Param"), "2009");
   EXPECT_NE(env().find("id=QX4410B0000000000999"), std::string::npos) << env();
+  // The wired link's connection copies the interface's live MAC into
+  // network.json: let that happen first, so it cannot land between the new
+  // MAC's save and the interface taking it.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const std::string text = console();
+        const size_t connected = text.find("state_callback : state --> 3");
+        return connected != std::string::npos && text.find("wired ip: ", connected) != std::string::npos;
+      },
+      120s))
+      << console();
   auto mac = until_done(tool, 2010, {{"Mac", "0012410000AB"}}, 60s);
   ASSERT_TRUE(mac) << console();
   EXPECT_EQ(mac->get("Command_Param"), "2011");

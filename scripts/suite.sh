@@ -12,13 +12,21 @@
 # build_pass DIR [cmake flags...]: configures and builds one build folder.
 # Debug information is kept to line tables (-g1): enough for the sanitizers'
 # reports and for backtraces, and much quicker to build than full -g.
+# CAMD_BUILD_OPT sets the optimisation (default -O2).
 build_pass() {
   local dir=$1
   shift
-  local flags="-O2 -g1 -DNDEBUG"
+  local flags="${CAMD_BUILD_OPT:--O2} -g1 -DNDEBUG"
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" "$@" >/dev/null
   cmake --build "$dir" -j "${CAMD_BUILD_JOBS:-$(nproc)}"
+}
+
+# build_sanitize_pass DIR: the build of the sanitizer pass, at -O1: the level
+# the sanitizers are made for (their reports are as exact), and much quicker
+# to build with their instrumentation than -O2.
+build_sanitize_pass() {
+  CAMD_BUILD_OPT=-O1 build_pass "$1" -DCAMD_SANITIZE=ON -DCAMD_BENCH=OFF
 }
 
 # test_pass DIR normal|sanitize [ctest arguments...]: runs one pass on the

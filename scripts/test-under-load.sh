@@ -21,7 +21,7 @@ cpus=${CAMD_LOAD_CPUS:-0,1}
 . "$top/scripts/suite.sh"
 
 build_pass "$top/build"
-build_pass "$top/build-sanitize" -DCAMD_SANITIZE=ON -DCAMD_BENCH=OFF
+build_sanitize_pass "$top/build-sanitize"
 
 hogs=()
 stop_hogs() {

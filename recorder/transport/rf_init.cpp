@@ -115,11 +115,13 @@ void cat_int_test_thread(camd::StopThread &self) {
 
 int NVR_Rf_TX_init(app_param *params) {
   QorDevRfState &s = s_qordev_rf();
-  LOG_W("Vantrx Lib version:%s . build time:%s", rf_version(), rf_build_time());
+  // The handler is in place before the version line shows, so whoever sees
+  // the line may interrupt.
   static std::once_flag relay_once;
   std::call_once(relay_once, [] {
     if (camd::signal_relay_start({SIGINT}, signal_handle) < 0) LOG_E("SIGINT handler not installed");
   });
+  LOG_W("Vantrx Lib version:%s . build time:%s", rf_version(), rf_build_time());
 
   s.params = params;
   s.heartbeat_count = 0;

@@ -13,6 +13,7 @@
 # Usage: scripts/test.sh [ctest arguments, e.g. -L unit or -R ring]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+export top  # scripts/suite.sh needs it, also in the background jobs
 cd "$top"
 "$top/scripts/setup.sh"
 # shellcheck source=suite.sh

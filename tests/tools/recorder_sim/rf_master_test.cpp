@@ -83,8 +83,9 @@ TEST_F(RfMasterTest, BeaconsAndPollsWithSlotAndFlags) {
   EXPECT_EQ(poll->body[4], 0);   // slot index of the first station
   EXPECT_EQ(poll->body[5], 15);  // slot flags
   // The camera acknowledged it (its AirPeer does): the master's view is up.
+  // The event is delivered after the view changed, outside the master's lock.
   EXPECT_TRUE(soon([&] { return master->station(kCamera)->linked; }));
-  EXPECT_GE(count(MasterEventKind::kLinkUp), 1u);
+  EXPECT_TRUE(soon([&] { return count(MasterEventKind::kLinkUp) >= 1u; }));
   // Consecutive polls count their seqn up.
   auto second = next(uint8_t(air::AirType::kMgmt));
   ASSERT_TRUE(second.has_value());
@@ -170,9 +171,8 @@ TEST_F(RfMasterTest, PairingBeaconsUntilAnsweredThenUserData) {
   air::AirPairing r = MasterPairing::packet(p.session_id + 1, air::kPairingResponse, air::kPairingSys, 1, {}, 0);
   air::PeerSendOptions o{.rf_channel = air::kPairingChannel, .src = 0x12FFFFFE};
   camera.send_packet(0, 0, {reinterpret_cast<uint8_t *>(&r), sizeof(r)}, o);
-  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(soon([&] { return count(MasterEventKind::kPairingMismatch) >= 1u; }));
   EXPECT_FALSE(master->pairing_answered());
-  EXPECT_GE(count(MasterEventKind::kPairingMismatch), 1u);
   r.session_id = p.session_id;
   camera.send_packet(0, 0, {reinterpret_cast<uint8_t *>(&r), sizeof(r)}, o);
 

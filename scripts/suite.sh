@@ -12,13 +12,16 @@
 # build_pass DIR [cmake flags...]: configures and builds one build folder.
 # Debug information is kept to line tables (-g1): enough for the sanitizers'
 # reports and for backtraces, and much quicker to build than full -g.
-# CAMD_BUILD_OPT sets the optimisation (default -O2).
+# CAMD_BUILD_OPT sets the optimisation (default -O2). Test sources are
+# compiled at -O1: they are most of the build, and what they check is the
+# product's code, which keeps its optimisation.
 build_pass() {
   local dir=$1
   shift
   local flags="${CAMD_BUILD_OPT:--O2} -g1 -DNDEBUG"
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" "$@" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+    -DCAMD_TEST_COMPILE_OPTIONS=-O1 "$@" >/dev/null
   cmake --build "$dir" -j "${CAMD_BUILD_JOBS:-$(nproc)}"
 }
 

@@ -12,6 +12,7 @@
 #include "discovery_packet.h"
 #include "factory_rig.h"
 #include "temp_root.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -48,7 +49,12 @@ class DiscoveryTest : public RootTest {
   }
   void start(const FactureSearchConf &conf = search_conf("admin", "kovrin584")) {
     ASSERT_EQ(facture_DiscoveryInit(&conf), 1);
+    run_thread();
+  }
+  // Starts the thread and waits until it listens.
+  void run_thread() {
     ASSERT_EQ(facture_DiscoveryStart(), 1);
+    ASSERT_TRUE(camd::test::wait_until([] { return factory_test::udp_port_bound(FACTURE_DISCOVERY_PORT); }, 10s));
   }
   // Sends bytes to the camera and waits for the next reply.
   std::optional<factory_client::discovery_reply> ask(const std::vector<uint8_t> &bytes,
@@ -198,7 +204,7 @@ TEST_F(DiscoveryTest, WithoutTheDeviceRecordAtInitNothingIsAnswered) {
   fake.device_ret = -1;
   FactureSearchConf conf = search_conf("admin", "kovrin584");
   EXPECT_EQ(facture_DiscoveryInit(&conf), 0);
-  ASSERT_EQ(facture_DiscoveryStart(), 1);
+  run_thread();
   fake.device_ret = 0;
   EXPECT_FALSE(ask(discovery_request(DISCOVERY_CODE_GET, DISCOVERY_TEXT_GET, true), 1500ms).has_value());
 }
@@ -228,7 +234,7 @@ TEST_F(DiscoveryTest, RandomDatagramsAreIgnored) {
     EXPECT_EQ(facture_SearchDataHandle(0, d.data(), static_cast<int>(d.size())), 1);
   }
   // Through the socket too: a handful of mutants, no answer.
-  ASSERT_EQ(facture_DiscoveryStart(), 1);
+  run_thread();
   for (int n = 0; n < 4; n++) {
     auto d = get;
     d[static_cast<size_t>(pick(4, 27))] ^= static_cast<uint8_t>(pick(1, 255));

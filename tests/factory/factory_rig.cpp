@@ -2,8 +2,10 @@
 
 #include <sched.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "sdk_cmd.h"
 
@@ -51,6 +53,18 @@ constexpr int kCodes[] = {SDK_CMD_SYSTEM_DEVICE_PARAM_GET, SDK_CMD_SYSTEM_ABILIT
                           SDK_CMD_SYSTEM_REBOOT};
 
 }  // namespace
+
+bool udp_port_bound(uint16_t port) {
+  // Lines of /proc/net/udp after its heading: "sl: local_ip:port remote ...", in hex.
+  std::ifstream udp("/proc/net/udp");
+  std::string line;
+  std::getline(udp, line);
+  while (std::getline(udp, line)) {
+    unsigned local_port = 0;
+    if (std::sscanf(line.c_str(), " %*u: %*x:%x", &local_port) == 1 && local_port == port) return true;
+  }
+  return false;
+}
 
 bool enter_private_net(const std::vector<std::pair<std::string, std::string>> &interfaces) {
   if (::unshare(CLONE_NEWNET) != 0 || run("ip link set lo up") != 0) return false;

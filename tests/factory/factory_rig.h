@@ -2,6 +2,7 @@
 // What the factory service's tests share: a private network namespace for the
 // test process, and the camera's other modules as fakes on the SDK bus.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ namespace factory_test {
 // broadcast address. Everything the test's threads open lives there and goes
 // when the process ends. false when namespaces cannot be made here.
 bool enter_private_net(const std::vector<std::pair<std::string, std::string>> &interfaces = {});
+
+// Whether a UDP socket of this network namespace is bound to port: a service
+// thread binds after its start call returns, and a datagram sent before that
+// is dropped.
+bool udp_port_bound(uint16_t port);
 
 // The system, camera and network modules as far as the factory service asks
 // them: the records answered, the results given, the staging and restart

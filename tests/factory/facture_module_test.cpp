@@ -80,9 +80,12 @@ class FactureModuleTest : public RootTest {
 
 TEST_F(FactureModuleTest, WithoutFilesTheDefaultsAreWrittenAndTheServiceStaysOff) {
   if (!private_net()) GTEST_SKIP() << "no network namespace";
+  const size_t threads = thread_count();
   bring_up();
   expect_defaults(read_config(root, FACTURE_PARAM_FILE), 0);
   expect_defaults(read_config(root, FACTURE_PARAM_FILE_BCK), 0);
+  // No service thread was started (they bind their ports only once running).
+  EXPECT_EQ(thread_count(), threads);
   EXPECT_TRUE(port_free(SOCK_STREAM, 3000));
   EXPECT_TRUE(port_free(SOCK_DGRAM, 8628));
   EXPECT_EQ(get_param().enable, 0);
@@ -114,7 +117,9 @@ TEST_F(FactureModuleTest, TheCommandServerListensOn5552WhateverPortHolds) {
 TEST_F(FactureModuleTest, OnlyEnableOneRunsTheService) {
   if (!private_net()) GTEST_SKIP() << "no network namespace";
   root.write(FACTURE_PARAM_FILE, R"({"conf":{"enable":2}})");
+  const size_t threads = thread_count();
   bring_up();
+  EXPECT_EQ(thread_count(), threads);
   EXPECT_TRUE(port_free(SOCK_STREAM, 3000));
   EXPECT_TRUE(port_free(SOCK_DGRAM, 8628));
 }

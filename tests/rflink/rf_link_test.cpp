@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "output_file.h"
 #include "rf_link_fixture.h"
 
 namespace camd::rflink_test {
@@ -163,13 +164,14 @@ TEST_F(RfLinkTest, StopAndBreakChangeNothingBeforeTheLinkIsEstablished) {
   ASSERT_TRUE(test::wait_for([] { return state() == RF_LINK_BEACON; }, kLinkUpWait));
   master_->set_beacons(false);
   int resets = rig_->board().chip().reset_count();
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(master_->acked(master_->send_break(kChipId), 5s));
-  EXPECT_TRUE(master_->acked(master_->send_stop(kChipId), 5s));
-  std::this_thread::sleep_for(3s);  // the link thread handles what the chip acknowledged
-  std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("BREAK Received from 0xb0b0003"), std::string::npos);
-  EXPECT_NE(log.find("STOP Received from 0xb0b0003"), std::string::npos);
+  {
+    test::OutputFile out(1, root.host("/tmp/stdout.txt"));
+    EXPECT_TRUE(master_->acked(master_->send_break(kChipId), 5s));
+    EXPECT_TRUE(master_->acked(master_->send_stop(kChipId), 5s));
+    // The link thread handles what the chip acknowledged.
+    EXPECT_TRUE(test::wait_for([&] { return out.contains("STOP Received from 0xb0b0003"); }, 30s)) << out.text();
+    EXPECT_TRUE(out.contains("BREAK Received from 0xb0b0003")) << out.text();
+  }
   EXPECT_EQ(rig_->board().chip().reset_count(), resets);
   EXPECT_NE(state(), RF_LINK_ESTABLISHED);
 }

@@ -114,11 +114,29 @@ int FakeBoard::isp_mode_set(int, void *arg) {
   return 1;
 }
 
+bool FakeBoard::wait_fresh_read(int type, std::chrono::milliseconds limit) const {
+  auto count = [this, type] {
+    std::lock_guard lock(mu_);
+    return type == E_SDK_GPIO_PIR ? pir_reads_ : button_reads_;
+  };
+  // A read counted next may have begun before this call; the one after it cannot.
+  const int wanted = count() + 2;
+  return wait_until([&] { return count() >= wanted; }, limit);
+}
+
 int FakeBoard::gpio_get(int, void *arg) {
   auto *st = static_cast<sdk_gpio_state *>(arg);
   if (st == nullptr) return -1;
   int gpio = input_gpio(st->type);
   if (gpio < 0) return -1;
+  struct Counted {  // counted when the read is over, whatever it gave
+    int type;
+    ~Counted() {
+      if (g_board == nullptr) return;
+      std::lock_guard lock(g_board->mu_);
+      (type == E_SDK_GPIO_PIR ? g_board->pir_reads_ : g_board->button_reads_)++;
+    }
+  } counted{st->type};
   std::FILE *f = std::fopen(value_file(gpio).c_str(), "r");
   if (f == nullptr) return -1;
   int level = -1;

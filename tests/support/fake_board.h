@@ -51,6 +51,9 @@ class FakeBoard {
   void adc_fails(bool fail);
   // Sets of this output line answer -1 from now on.
   void refuse(int type);
+  // Waits until the input line has been read whole (or failed to read) after
+  // this call began: a watcher that polls has then seen the line as it is now.
+  bool wait_fresh_read(int type, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
   // Pseudo line type of the recorded ISP mode changes (value 0 day, 1 night).
   static constexpr int kIspMode = 1000;
@@ -69,6 +72,8 @@ class FakeBoard {
   std::vector<Write> writes_;
   std::vector<Alarm> alarms_;
   std::vector<int> refused_;
+  int button_reads_ = 0;  // GET commands answered, per input line
+  int pir_reads_ = 0;
   int light_ = 1000;
   bool adc_fails_ = false;
 };

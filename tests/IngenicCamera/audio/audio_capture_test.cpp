@@ -11,6 +11,7 @@
 #include "audio_fixture.h"
 #include "g711.h"
 #include "ingenic_audio_state.h"
+#include "output_file.h"
 #include "shm_stream.h"
 #include "thread_names.h"
 #include "time_utils.h"
@@ -130,12 +131,13 @@ TEST_F(AudioCapture, UnknownRateLeavesTheInputDownAndEveryStepFails) {
   ASSERT_EQ(ingenic_audio_init(&aenc, &adec), 0);
   EXPECT_TRUE(log.contains("unkonw samplerate:11025")) << log.text();
   MainReader reader;
-  ::testing::internal::CaptureStderr();
-  ASSERT_EQ(ingenic_audio_start(), 0);
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(ingenic_audio_stop(), 0);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Audio Polling Frame Data error"), std::string::npos) << err;
+  {
+    OutputFile err(2, root.host("/tmp/stderr.txt"));
+    ASSERT_EQ(ingenic_audio_start(), 0);
+    EXPECT_TRUE(wait_until([&] { return err.contains("Audio Polling Frame Data error"); }, 10s))
+        << root.read("/tmp/stderr.txt");
+    ASSERT_EQ(ingenic_audio_stop(), 0);
+  }
   EXPECT_TRUE(reader.take(1, 0ms).empty());
 }
 

@@ -137,16 +137,18 @@ TEST_F(AudioPlayback, RingFramesPlayInPiecesByCodec) {
 // Frames still waiting in the ring are dropped by a clean; the task plays a
 // long file meanwhile, so they wait.
 TEST_F(AudioPlayback, CleanDropsWaitingRingFrames) {
-  file("/tmp/long.g711", bytes(320 * 100, 5));
+  // Five seconds of sound: longer than this thread is ever held back.
+  constexpr size_t kFrames = 250;
+  file("/tmp/long.g711", bytes(320 * kFrames, 5));
   start();
   ASSERT_EQ(ingenic_adec_file_push("/tmp/long.g711"), 0);
   speaker_frames(1);
   const std::vector<uint8_t> data = bytes(320, 1);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(ingenic_adec_data_push(INGENIC_AUDIO_G711A, data.data(), 320), 0);
   ASSERT_EQ(ingenic_adec_data_clean(), 0);
-  ASSERT_EQ(speaker_frames(100, 30s).size(), 100u);
+  ASSERT_EQ(speaker_frames(kFrames, 60s).size(), kFrames);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(imp_host::speaker_frames(0).size(), 100u);
+  EXPECT_EQ(imp_host::speaker_frames(0).size(), kFrames);
 }
 
 // The amplifier goes on with the sound and off once, at the hundredth round

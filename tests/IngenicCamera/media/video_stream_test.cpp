@@ -215,7 +215,8 @@ TEST_F(VideoStream, RawPicturesOfTheSubStream) {
   ASSERT_TRUE(run());
   ASSERT_EQ(ingenic_yuv_start(count_yuv), 0);
   EXPECT_EQ(ingenic_yuv_start(count_yuv), 0);  // already running: nothing more
-  const auto deadline = steady_clock::now() + milliseconds(3000);
+  // A loaded machine may take seconds to bring the first pictures.
+  const auto deadline = steady_clock::now() + milliseconds(30000);
   while (g_yuv_frames < 3 && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(ingenic_yuv_stop(), 0);
   EXPECT_GE(g_yuv_frames.load(), 3);

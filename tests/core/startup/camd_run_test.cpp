@@ -53,7 +53,17 @@ class CamdRun : public camd::test::RootTest {
   }
   // SIGTERM reaches the system module's termination handling: it leaves the
   // exit flag and ends the process with status 255.
+  // The handler is installed by the system module's init, so the signal waits
+  // for the end of the bring-up.
   void terminate(CamdProcess &camd) {
+    ASSERT_TRUE(camd::test::wait_until(
+        [&] {
+          for (const char *file : {"/tmp/camd.out", "/tmp/system.log"})
+            if (root.read(file).find("hux_ipc_sdk_init  end") != std::string::npos) return true;
+          return false;
+        },
+        60s))
+        << root.read("/tmp/camd.out");
     ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
     int status = 0;
     ASSERT_TRUE(camd::test::wait_until([&] { return camd.ended(&status); }, 10s));

@@ -51,19 +51,21 @@ class BtnHandleTest : public RootTest {
     return g_reports;
   }
   void set(bool pressed) { board_.set_input(E_SDK_GPIO_BTN_RESET, pressed); }
+  bool read_failed() const { return root.read("/tmp/system.log").find("ERROR [read_button]") != std::string::npos; }
 
   FakeBoard board_;
 };
 
 TEST_F(BtnHandleTest, PressAndReleaseAreReportedOnceEach) {
   ASSERT_EQ(btn_handle_start(), 0);
-  EXPECT_TRUE(wait_until([] { return threads_named("btn_loop") == 1; }, 2s));
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(wait_until([] { return threads_named("btn_loop") == 1; }, 10s));
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));  // the reference is taken
   set(true);
-  ASSERT_TRUE(wait_until([] { return reports().size() == 1; }, 2s));
-  std::this_thread::sleep_for(500ms);  // held: nothing more
+  ASSERT_TRUE(wait_until([] { return reports().size() == 1; }, 10s));
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));  // held: nothing more
+  EXPECT_EQ(reports().size(), 1u);
   set(false);
-  ASSERT_TRUE(wait_until([] { return reports().size() == 2; }, 2s));
+  ASSERT_TRUE(wait_until([] { return reports().size() == 2; }, 10s));
   EXPECT_THAT(reports(), ElementsAre(0, 1));
   auto alarms = board_.alarms();
   ASSERT_EQ(alarms.size(), 1u);
@@ -79,13 +81,14 @@ TEST_F(BtnHandleTest, PressAndReleaseAreReportedOnceEach) {
 TEST_F(BtnHandleTest, ButtonHeldAtStartUpGivesNoPress) {
   set(true);
   ASSERT_EQ(btn_handle_start(), 0);
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
   EXPECT_TRUE(reports().empty());
   set(false);
-  ASSERT_TRUE(wait_until([] { return reports().size() == 1; }, 2s));
+  ASSERT_TRUE(wait_until([] { return reports().size() == 1; }, 10s));
   EXPECT_TRUE(board_.alarms().empty());
   set(true);
-  ASSERT_TRUE(wait_until([] { return reports().size() == 2; }, 2s));
+  ASSERT_TRUE(wait_until([] { return reports().size() == 2; }, 10s));
   EXPECT_THAT(reports(), ElementsAre(1, 0));
   EXPECT_EQ(board_.alarms().size(), 1u);
 }
@@ -94,7 +97,7 @@ TEST_F(BtnHandleTest, ButtonHeldAtStartUpGivesNoPress) {
 TEST_F(BtnHandleTest, UnreadableLineEndsTheWatcherWithoutAPress) {
   board_.unreadable(E_SDK_GPIO_BTN_RESET);
   ASSERT_EQ(btn_handle_start(), 0);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_until([this] { return threads_named("btn_loop") == 0 && read_failed(); }, 10s));
   set(true);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(reports().empty());
@@ -107,9 +110,9 @@ TEST_F(BtnHandleTest, UnreadableLineEndsTheWatcherWithoutAPress) {
 
 TEST_F(BtnHandleTest, LineLostWhileRunningEndsTheWatcher) {
   ASSERT_EQ(btn_handle_start(), 0);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
   board_.unreadable(E_SDK_GPIO_BTN_RESET);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_until([this] { return threads_named("btn_loop") == 0 && read_failed(); }, 10s));
   set(true);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(reports().empty());
@@ -119,7 +122,7 @@ TEST_F(BtnHandleTest, LineLostWhileRunningEndsTheWatcher) {
 // release, and every press has its alarm.
 TEST_F(BtnHandleTest, FlappingLineGivesAlternatingReports) {
   ASSERT_EQ(btn_handle_start(), 0);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
   bool level = false;
   for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
     level = !level;
@@ -127,7 +130,7 @@ TEST_F(BtnHandleTest, FlappingLineGivesAlternatingReports) {
     std::this_thread::sleep_for(level ? 130ms : 70ms);
   }
   set(false);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
   auto r = reports();
   ASSERT_FALSE(r.empty());
   int presses = 0;

@@ -255,7 +255,9 @@ TEST_F(IrcutTest, AlarmInForcedNightIsUndoneByTheNextPass) {
 TEST_F(IrcutTest, ColourNightAlarmLightHasAnOnTimeAndACoolingTime) {
   param_.color_mode = 0;
   param_.alarm_light_on_time = 2;
-  param_.alarm_cooling_time = 3;
+  // Cooling lasts longer than this thread may be held back between the
+  // cooling's start and the alarm sent in it.
+  param_.alarm_cooling_time = 10;
   ASSERT_NO_FATAL_FAILURE(start_at_night());
 
   alarm();
@@ -280,7 +282,7 @@ TEST_F(IrcutTest, ColourNightAlarmLightHasAnOnTimeAndACoolingTime) {
   // Once the cooling time is over, an alarm turns the light on again.
   ASSERT_TRUE(wait_until([&] { return log().find("]Auto night vision,md alarm-->>close full color") !=
                                       std::string::npos; },
-                         10s));
+                         30s));
   alarm();
   EXPECT_TRUE(wait_until([&] { return last(E_SDK_GPIO_LIGHT_FRONT) == 1; }, kPassWait));
 }

@@ -27,22 +27,24 @@ class PirHandleTest : public RootTest {
   }
   void set(bool active) { board_.set_input(E_SDK_GPIO_PIR, active); }
   size_t alarms() const { return board_.alarms().size(); }
+  bool fresh_read() const { return board_.wait_fresh_read(E_SDK_GPIO_PIR); }
 
   FakeBoard board_;
 };
 
 TEST_F(PirHandleTest, EachRiseRaisesOneEvent) {
   ASSERT_EQ(pir_handle_start(), 0);
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(fresh_read());
   EXPECT_EQ(alarms(), 0u);
   set(true);
-  ASSERT_TRUE(wait_until([&] { return alarms() == 1; }, 2s));
-  std::this_thread::sleep_for(600ms);  // staying active raises nothing more
+  ASSERT_TRUE(wait_until([&] { return alarms() == 1; }, 10s));
+  ASSERT_TRUE(fresh_read());  // staying active raises nothing more
+  ASSERT_TRUE(fresh_read());
   EXPECT_EQ(alarms(), 1u);
   set(false);
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(fresh_read());
   set(true);
-  ASSERT_TRUE(wait_until([&] { return alarms() == 2; }, 2s));
+  ASSERT_TRUE(wait_until([&] { return alarms() == 2; }, 10s));
   for (const auto &a : board_.alarms()) {
     EXPECT_EQ(a.event.type, ALARM_EVENT_PIR);
     EXPECT_EQ(a.event.value, 0);
@@ -53,8 +55,9 @@ TEST_F(PirHandleTest, EachRiseRaisesOneEvent) {
 TEST_F(PirHandleTest, LineActiveAtTheFirstPollRaisesOneEvent) {
   set(true);
   ASSERT_EQ(pir_handle_start(), 0);
-  ASSERT_TRUE(wait_until([&] { return alarms() == 1; }, 2s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_until([&] { return alarms() == 1; }, 10s));
+  ASSERT_TRUE(fresh_read());
+  ASSERT_TRUE(fresh_read());
   EXPECT_EQ(alarms(), 1u);
 }
 
@@ -64,16 +67,17 @@ TEST_F(PirHandleTest, LineActiveAtTheFirstPollRaisesOneEvent) {
 TEST_F(PirHandleTest, FailedReadsKeepThePreviousValue) {
   board_.unreadable(E_SDK_GPIO_PIR);
   ASSERT_EQ(pir_handle_start(), 0);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(fresh_read());
   EXPECT_EQ(alarms(), 0u);
   EXPECT_THAT(root.read("/tmp/system.log"),
               HasSubstr("]SDK_Cmd_Impl: SDK_CMD_CAMERA_GPIO_STATE_GET Error, ERRCODE: -1"));
   set(true);
-  ASSERT_TRUE(wait_until([&] { return alarms() == 1; }, 2s));
+  ASSERT_TRUE(wait_until([&] { return alarms() == 1; }, 10s));
   board_.unreadable(E_SDK_GPIO_PIR);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(fresh_read());
   set(true);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(fresh_read());
+  ASSERT_TRUE(fresh_read());
   EXPECT_EQ(alarms(), 1u);
 }
 
@@ -87,7 +91,7 @@ TEST_F(PirHandleTest, FlappingLineIsBoundedByThePolling) {
     std::this_thread::sleep_for(30ms);
   }
   set(false);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(fresh_read());
   EXPECT_LE(alarms(), 2s / 400ms + 1);
 }
 

@@ -41,17 +41,22 @@ class WatchdogHandleTest : public RootTest {
   std::string log() const { return root.read("/tmp/system.log"); }
 };
 
+// Tests that count on the feeder use a time-out of 3 s: six feeds, so a feeder
+// held back by a loaded machine is not taken for one that stopped.
+constexpr int kFedTimeout = 3;
+
 TEST_F(WatchdogHandleTest, FedWhileRunningAndDisabledByStop) {
+  watchdog_handle_init(kFedTimeout);
   ASSERT_EQ(watchdog_handle_start(), 0);
-  EXPECT_TRUE(wait_until([] { return threads_named("watchdog") == 1; }, 2s));
+  EXPECT_TRUE(wait_until([] { return threads_named("watchdog") == 1; }, 10s));
   EXPECT_THAT(log(), HasSubstr("]watchdog_handle_start done\n"));
-  EXPECT_FALSE(reset_within(2500ms));  // more than two time-outs
+  EXPECT_FALSE(reset_within(6500ms));  // more than two time-outs
   ASSERT_EQ(watchdog_handle_stop(), 0);
   EXPECT_EQ(threads_named("watchdog"), 0u);
   EXPECT_THAT(log(), HasSubstr("!INFO [watchdog_handle_stop]"));
   EXPECT_THAT(log(), HasSubstr("]WDIOS_DISABLECARD done\n"));
   EXPECT_THAT(log(), HasSubstr("]watchdog_handle_stop done\n"));
-  EXPECT_FALSE(reset_within(2000ms));
+  EXPECT_FALSE(reset_within(4000ms));
 }
 
 // The reboot ends camd with the watchdog armed: the board resets after the
@@ -144,9 +149,10 @@ TEST_F(WatchdogHandleTest, MissingDeviceFailsTheStart) {
 }
 
 TEST_F(WatchdogHandleTest, SecondStartKeepsTheRunningFeeder) {
+  watchdog_handle_init(kFedTimeout);
   ASSERT_EQ(watchdog_handle_start(), 0);
   EXPECT_EQ(watchdog_handle_start(), 0);
-  EXPECT_FALSE(reset_within(1500ms));
+  EXPECT_FALSE(reset_within(4500ms));
 }
 
 }  // namespace

@@ -129,6 +129,10 @@ TEST_F(BtnHandleTest, FlappingLineGivesAlternatingReports) {
     set(level);
     std::this_thread::sleep_for(level ? 130ms : 70ms);
   }
+  // Then a press and a release that the watcher sees (the flapping alone may
+  // keep pace with its polls and show it one level only).
+  set(true);
+  ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
   set(false);
   ASSERT_TRUE(board_.wait_fresh_read(E_SDK_GPIO_BTN_RESET));
   auto r = reports();
@@ -140,7 +144,7 @@ TEST_F(BtnHandleTest, FlappingLineGivesAlternatingReports) {
   }
   EXPECT_EQ(r.back(), 1);
   EXPECT_EQ(board_.alarms().size(), static_cast<size_t>(presses));
-  EXPECT_LE(r.size(), 2s / 200ms + 2);  // one sample per poll at most
+  EXPECT_LE(r.size(), 2s / 200ms + 3);  // one sample per poll at most, and the last press
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(BtnHandleTest, FlappingLineGivesAlternatingReports) {
   for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
     level = !level;
     set(level);
-    std::this_thread::sleep_for(level ? 130ms : 70ms);
+    std::this_thread::sleep_for(level ? 130ms : 90ms);  // a cycle that drifts against the polls
   }
   // Then a press and a release that the watcher sees (the flapping alone may
   // keep pace with its polls and show it one level only).

@@ -89,17 +89,19 @@ TEST_F(NetworkE2E, CableIsPreferredAndWifiTakesOverWhenItIsPulled) {
   const int stations = console_count("change to sta ssid:home");
   lan.cable(false);
   ASSERT_TRUE(wait_until([&] { return console_count("change to sta ssid:home") > stations; }, 180s)) << console();
+  // The station's connect saves its address and mode together. The file may
+  // already hold the same address from a station that ran before the cable's
+  // lease (the DHCP server gives it again), so the mode tells the new save.
   std::string wlan;
   ASSERT_TRUE(wait_until(
       [&] {
         wlan = lan.camera_address("wlan0");
         std::optional<network_param> p = camd::test::read_network_json(root);
-        return !wlan.empty() && p && wlan == p->wlan.ip;
+        return !wlan.empty() && p && wlan == p->wlan.ip && p->wlan.mode == E_NETWORK_MODE_WIFI_STA;
       },
       120s))
       << console();
   EXPECT_EQ(wlan.rfind("192.168.20.", 0), 0u) << wlan;
-  EXPECT_EQ(camd::test::read_network_json(root)->wlan.mode, E_NETWORK_MODE_WIFI_STA);
   EXPECT_EQ(console().find("home secret"), std::string::npos) << "a passphrase on the console";
 
   lan.cable(true);

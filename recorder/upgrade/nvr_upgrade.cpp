@@ -157,7 +157,10 @@ int NVR_Upgrade_Init(int packet_len, int file_size) {
   UpgradeState &s = state();
   std::lock_guard lk(s.mu);
   if (s.in_progress) {
-    s.received = 0;
+    // A START seen again (the recorder repeats a short message whose
+    // acknowledgement it missed) keeps the transfer whole: the blocks already
+    // in the buffer stay counted, else the staged image would be written
+    // short of them and fail its MD5.
     LOG_W("upgrade is init !");
     return 0;
   }

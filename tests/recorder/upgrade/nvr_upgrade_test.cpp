@@ -181,6 +181,14 @@ TEST_F(NvrUpgrade, SecondStartKeepsTheTransfer) {
   EXPECT_EQ(g_inits, 1);            // the staging is not prepared again
   EXPECT_EQ(put(img, 100, 2), -1);  // the last block stored is still 2
   EXPECT_EQ(put(img, 100, 3), 0);
+  // The blocks that came before the repeated START are part of the image.
+  std::string md5 = md5_of(img);
+  EXPECT_EQ(end(md5.c_str()), 0);
+  auto r = reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(result_of(r[0]), 0);
+  EXPECT_EQ(g_starts, 1);
+  EXPECT_EQ(staged(), std::string(img.begin(), img.end()));
 }
 
 TEST_F(NvrUpgrade, MissingBlocksAreAskedForAndTheResentImageIsApplied) {

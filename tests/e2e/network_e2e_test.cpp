@@ -46,9 +46,10 @@ TEST_F(NetworkE2E, CameraTakesAnAddressOnTheCableAndFollowsIt) {
 
   // The stored text holds the built-in "192.168.1.200" until the connect.
   ASSERT_TRUE(wait_until([&] { return console_count("state_callback : state --> 3") == 1; }, 120s)) << console();
+  // The connect is logged before network.json is saved.
   const std::string address = lan.camera_address();
   EXPECT_EQ(address.rfind("192.168.1.", 0), 0u) << address;
-  EXPECT_EQ(stored_ip(), address);
+  EXPECT_TRUE(wait_until([&] { return stored_ip() == address; }, 20s)) << stored_ip() << " " << address;
   EXPECT_TRUE(wait_until([&] { return console_count("mode_callback : mode--> 1") == 1; }, 10s)) << console();
 
   lan.cable(false);
@@ -59,7 +60,8 @@ TEST_F(NetworkE2E, CameraTakesAnAddressOnTheCableAndFollowsIt) {
   lan.cable(true);
   ASSERT_TRUE(wait_until([&] { return console_count("state_callback : state --> 3") == 2; }, 120s)) << console();
   EXPECT_FALSE(lan.camera_address().empty());
-  EXPECT_EQ(stored_ip(), lan.camera_address());
+  EXPECT_TRUE(wait_until([&] { return stored_ip() == lan.camera_address(); }, 20s))
+      << stored_ip() << " " << lan.camera_address();
 
   ASSERT_EQ(kill(camd.pid(), SIGTERM), 0);
   int status = 0;

@@ -54,7 +54,7 @@ class DiscoveryTest : public RootTest {
   // Starts the thread and waits until it listens.
   void run_thread() {
     ASSERT_EQ(facture_DiscoveryStart(), 1);
-    ASSERT_TRUE(camd::test::wait_until([] { return factory_test::udp_port_bound(FACTURE_DISCOVERY_PORT); }, 10s));
+    ASSERT_TRUE(camd::test::wait_until([] { return factory_test::port_taken(SOCK_DGRAM, FACTURE_DISCOVERY_PORT); }, 10s));
   }
   // Sends bytes to the camera and waits for the next reply.
   std::optional<factory_client::discovery_reply> ask(const std::vector<uint8_t> &bytes,

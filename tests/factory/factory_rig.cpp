@@ -1,6 +1,7 @@
 #include "factory_rig.h"
 
 #include <sched.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +55,12 @@ constexpr int kCodes[] = {SDK_CMD_SYSTEM_DEVICE_PARAM_GET, SDK_CMD_SYSTEM_ABILIT
 
 }  // namespace
 
-bool udp_port_bound(uint16_t port) {
-  // Lines of /proc/net/udp after its heading: "sl: local_ip:port remote ...", in hex.
-  std::ifstream udp("/proc/net/udp");
+bool port_taken(int type, uint16_t port) {
+  // Lines of /proc/net/udp (tcp) after its heading: "sl: local_ip:port remote ...", in hex.
+  std::ifstream table(type == SOCK_DGRAM ? "/proc/net/udp" : "/proc/net/tcp");
   std::string line;
-  std::getline(udp, line);
-  while (std::getline(udp, line)) {
+  std::getline(table, line);
+  while (std::getline(table, line)) {
     unsigned local_port = 0;
     if (std::sscanf(line.c_str(), " %*u: %*x:%x", &local_port) == 1 && local_port == port) return true;
   }

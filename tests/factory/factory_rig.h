@@ -1,6 +1,8 @@
 #pragma once
 // What the factory service's tests share: a private network namespace for the
 // test process, and the camera's other modules as fakes on the SDK bus.
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -20,10 +22,11 @@ namespace factory_test {
 // when the process ends. false when namespaces cannot be made here.
 bool enter_private_net(const std::vector<std::pair<std::string, std::string>> &interfaces = {});
 
-// Whether a UDP socket of this network namespace is bound to port: a service
-// thread binds after its start call returns, and a datagram sent before that
-// is dropped.
-bool udp_port_bound(uint16_t port);
+// Whether a socket of the type (SOCK_DGRAM or SOCK_STREAM) of this network
+// namespace is bound to port, read from the kernel's tables so the check
+// cannot take the port itself. A service thread binds after its start call
+// returns, and a datagram sent before that is dropped.
+bool port_taken(int type, uint16_t port);
 
 // The system, camera and network modules as far as the factory service asks
 // them: the records answered, the results given, the staging and restart

@@ -1,8 +1,6 @@
 // The facture module on the SDK bus: facture.json's load chain and the gate
 // that runs the service's network services only while "conf"."enable" is 1.
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -17,17 +15,8 @@ namespace {
 
 using camd::test::RootTest;
 
-// Whether a socket of the kind can bind the port on any address without
-// address reuse: false while a service holds it.
-bool port_free(int type, int port) {
-  int s = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
+// Whether the port is free of every socket of its kind: no service holds it.
+bool port_free(int type, int port) { return !factory_test::port_taken(type, static_cast<uint16_t>(port)); }
 
 size_t thread_count() {
   size_t n = 0;

@@ -35,8 +35,8 @@ struct Inbox {
 };
 
 TEST(AirLink, DatagramsArriveWholeAndInOrder) {
+  Inbox in;  // outlives the links, whose threads put into it
   AirLink a, b;
-  Inbox in;
   a.set_peer(b.port());
   b.start([&](auto d) { return in.put(d); });
   a.start([](auto) { return false; });
@@ -52,8 +52,8 @@ TEST(AirLink, DatagramsArriveWholeAndInOrder) {
 TEST(AirLink, LossDropsEverythingAtOne) {
   AirSettings s;
   s.loss = 1.0;
-  AirLink a(s), b;
   Inbox in;
+  AirLink a(s), b;
   a.set_peer(b.port());
   b.start([&](auto d) { return in.put(d); });
   a.start([](auto) { return false; });
@@ -66,9 +66,9 @@ TEST(AirLink, DelayAndAirTimeHoldPacketsBack) {
   AirSettings s;
   s.rate_bps = 1000000;
   s.delay_us = 30000;
+  Inbox in;
   AirLink a(s), b;
   EXPECT_EQ(a.air_time(1000), std::chrono::milliseconds(8));
-  Inbox in;
   a.set_peer(b.port());
   b.start([&](auto d) { return in.put(d); });
   a.start([](auto) { return false; });
@@ -167,8 +167,8 @@ TEST(AirLink, EveryPacketThatAsksForAnAckIsAnsweredOnTheAirsTime) {
     bs.rate_bps = 1000000;
     bs.delay_us = 3000;
     bs.loss = c.answer_loss;
-    AirLink a, b(bs);
     Inbox answers;
+    AirLink a, b(bs);
     a.set_peer(b.port());
     b.set_peer(a.port());
     a.start([&](auto d) { return answers.put(d); });

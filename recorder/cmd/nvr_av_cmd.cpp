@@ -2,6 +2,7 @@
 #include "anti_flicker.pb-c.h"
 #include "camera_cmd.h"
 #include "commands/audio.pb-c.h"
+#include "msg_enum.h"
 #include "nvr_cmd_util.h"
 #include "nvr_handlers.h"
 #include "utils_log.h"
@@ -37,7 +38,8 @@ int NVR_cmd_Ntsc_Pal_set(const uint8_t *body, int body_len, uint8_t *, int) {
                                                              body_len);
   if (!m) return -1;
   int flicker = kFlicker50Hz;
-  if (m->mode != 0) {
+  // Any number other than 0 (a negative one too) is 60 Hz.
+  if (msg_enum_value(m->mode) != 0) {
     LOG_I("set flicker 60hz");
     flicker = kFlicker60Hz;
   } else {

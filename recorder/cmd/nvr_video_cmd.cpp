@@ -4,6 +4,7 @@
 #include "app_param.h"
 #include "camera_cmd.h"
 #include "commands/video_image.pb-c.h"
+#include "msg_enum.h"
 #include "nvr_cmd.h"
 #include "nvr_cmd_util.h"
 #include "nvr_handlers.h"
@@ -62,17 +63,19 @@ const app_param &nvr_app_param() { return g_app_param; }
 int NVR_cmd_videoImageParam_set(const uint8_t *body, int body_len, uint8_t *, int) {
   auto m = nvr_unpack<Kelvano__Messages__SetVideoImage>(kelvano__messages__set_video_image__descriptor, body, body_len);
   if (!m || m->video_image == nullptr) return -1;
-  const Kelvano__Messages__VideoImage &image = *m->video_image;
+  // The enum fields as the numbers they carry: any number may arrive.
+  const int32_t resolution = msg_enum_value(m->video_image->video_resolution);
+  const int32_t quality = msg_enum_value(m->video_image->image_quality);
+  const int32_t mode = msg_enum_value(m->video_image->trans_mode);
   // The mode indexes the bitrate gears: any other value is refused.
-  if (image.trans_mode < 0 || image.trans_mode >= kTransModes) return -1;
-  LOG_I("video_image quality:%d resolution:%d trans_mode:%d", image.image_quality, image.video_resolution,
-        image.trans_mode);
+  if (mode < 0 || mode >= kTransModes) return -1;
+  LOG_I("video_image quality:%d resolution:%d trans_mode:%d", quality, resolution, mode);
   camera_venc_param old{};
   old.chn = 0;
   SDK_Cmd_Impl(SDK_CMD_CAMERA_VENC_PARAM_GET, &old);
   camera_venc_param now = old;
   const app_param &app = nvr_app_param();
-  fill_from_gears(app, app.br_mode_gear[image.trans_mode], image.video_resolution, image.image_quality, &now);
+  fill_from_gears(app, app.br_mode_gear[mode], resolution, quality, &now);
   if (same_video(now, old)) return 0;
   log_video(now);
   log_video(old);

@@ -47,15 +47,19 @@ bool StreamAssembler::parse_one(const PacketFn &on_packet) {
   }
   const uint8_t *head = buf_.data() + at;
   uint32_t size = omvex_head_read(head).size;
-  if (static_cast<uint64_t>(avail) < OMVEX_MSG_HEAD_LEN + static_cast<uint64_t>(size)) {
+  // A head that announces more than any packet may carry is no head (stray
+  // bytes that look like a magic, or a damaged one): it is refused as soon as
+  // it is read, and the search goes on behind its magic. Waiting for the
+  // bytes it announces would hold back every packet behind it.
+  if (size > static_cast<uint32_t>(OMVEX_MSG_DATA_LEN)) {
+    LOG_W("msg size %d > OMVEX_MSG_DATA_LEN:%d", static_cast<int>(size), OMVEX_MSG_DATA_LEN);
+    drop_front(at + static_cast<int>(sizeof(OMVEX_MSG_MAGIC)));
+    return true;
+  }
+  if (avail < OMVEX_MSG_HEAD_LEN + static_cast<int>(size)) {
     drop_front(at);
     LOG_T("find_flag[%d] size:%d[%d] not enough m_buffering_size:%d", 1, static_cast<int>(size),
           static_cast<int>(size), size_);
-    return false;
-  }
-  if (size > static_cast<uint32_t>(OMVEX_MSG_DATA_LEN)) {
-    LOG_W("msg size %d > OMVEX_MSG_DATA_LEN:%d", static_cast<int>(size), OMVEX_MSG_DATA_LEN);
-    size_ = 0;
     return false;
   }
   uint8_t element[NVR_MSG_ELEMENT_LEN] = {};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/camera_upgrade.pb-c.h"
+#include "msg_enum.h"
 #include "msg_packet.h"
 #include "nvr_data.h"
 #include "nvr_upgrade.h"
@@ -23,7 +24,8 @@ int NVR_cmd_upgrade_handle(const uint8_t *body, int body_len, uint8_t *reply, in
   if (body_len < 0 || (body == nullptr && body_len > 0)) return -1;
   Kelvano__Messages__CameraUpgrade *m = kelvano__messages__camera_upgrade__unpack(nullptr, size_t(body_len), body);
   if (m == nullptr) return -1;
-  if (m->type != KELVANO__MESSAGES__UPGRADE_TYPE__UPGRADE_SEND_START) {
+  // Any type but START (a number outside the enum too) is the END.
+  if (msg_enum_value(m->type) != KELVANO__MESSAGES__UPGRADE_TYPE__UPGRADE_SEND_START) {
     LOG_I("version:%s md5:%s", m->version ? m->version : "", m->md5 ? m->md5 : "");
     NVR_Upgrade_Start(m->version, m->md5);
     kelvano__messages__camera_upgrade__free_unpacked(m, nullptr);

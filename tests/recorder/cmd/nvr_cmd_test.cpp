@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -135,6 +136,12 @@ Bytes payload(int32_t code, const ProtobufCMessage *msg = nullptr, const Bytes &
   }
   p.insert(p.end(), raw.begin(), raw.end());
   return p;
+}
+
+Bytes from_hex(const std::string &hex) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  return out;
 }
 
 int handle(const Bytes &p) { return NVR_cmd_handle(p.data(), static_cast<int>(p.size())); }
@@ -532,6 +539,63 @@ TEST_F(NvrVideo, TransModeOutsideTheGearsIsRefused) {
   Kelvano__Messages__SetVideoImage m = KELVANO__MESSAGES__SET_VIDEO_IMAGE__INIT;
   EXPECT_EQ(handle(payload(MSG_CODE_SET_VIDEO_IMAGE, &m.base)), -1);  // no video_image
   EXPECT_EQ(g.venc_sets, 0);
+}
+
+// A sender may put any number into an enum field, a negative one too (ten
+// bytes of varint). Each handler reads it as that number: the mode, which
+// picks a gear, refuses it; the others treat it as their rules say for a
+// value they do not know.
+TEST_F(NvrVideo, EnumFieldsOutsideTheirEnumAreReadAsNumbers) {
+  const std::string minus_one = "ffffffffffffffffff01";
+  struct Case {
+    const char *what;
+    int32_t code;
+    std::string body;  // hex
+    int result;
+    std::function<void()> check;
+  } cases[] = {
+      {"video: mode -1 is refused", MSG_CODE_SET_VIDEO_IMAGE, "0a0b18" + minus_one, -1,
+       [] { EXPECT_EQ(g.venc_sets, 0); }},
+      {"video: resolution -1 is FULL_HD", MSG_CODE_SET_VIDEO_IMAGE, "0a0f08" + minus_one + "10021802", 0,
+       [] {
+         EXPECT_EQ(g.venc_sets, 1);
+         EXPECT_EQ(g.venc.width, 1000);
+         EXPECT_EQ(g.venc.minqp, 30);
+         EXPECT_EQ(g.venc.bitrate, 300);
+       }},
+      {"video: quality -1 keeps the bitrate", MSG_CODE_SET_VIDEO_IMAGE, "0a0f080110" + minus_one + "1802", 0,
+       [] {
+         EXPECT_EQ(g.venc_sets, 1);
+         EXPECT_EQ(g.venc.width, 1001);
+         EXPECT_EQ(g.venc.bitrate, 999);
+       }},
+      {"flicker: mode -1 is 60 Hz", MSG_CODE_SET_ANTI_FLICKER_MODE, "08" + minus_one, 0,
+       [] { EXPECT_EQ(g.flicker, std::vector<int>{2}); }},
+      {"login: result code -1 is a refusal", MSG_CODE_DEVICE_LOGIN_RESP, "0a0b08" + minus_one, 0,
+       [] {
+         EXPECT_EQ(g.statuses, std::vector<int>{CONNECT_STATUS_LOGIN_FAILED});
+         EXPECT_FALSE(g.info.has_value());
+       }},
+      {"login: type -1 is not UDP", MSG_CODE_DEVICE_LOGIN_RESP, "0a02080018" + minus_one + "208827", 0,
+       [] {
+         EXPECT_EQ(g.statuses, std::vector<int>{CONNECT_STATUS_LOGGED_IN});
+         ASSERT_TRUE(g.info.has_value());
+         EXPECT_EQ(g.info->protocol, 1);
+         EXPECT_EQ(g.info->port, 5000);
+       }},
+      {"upgrade: type -1 is an END (none under way: no reply)", MSG_CODE_CAMERA_UPGRADE, "08" + minus_one, 0,
+       [] { EXPECT_TRUE(take_messages().empty()); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g.venc_sets = 0;
+    g.venc.bitrate = 999;
+    g.flicker.clear();
+    g.statuses.clear();
+    g.info.reset();
+    EXPECT_EQ(handle(payload(c.code, nullptr, from_hex(c.body))), c.result);
+    c.check();
+  }
 }
 
 TEST_F(NvrCmd, WifiSettingIsAppliedAndAnsweredWithItsResult) {

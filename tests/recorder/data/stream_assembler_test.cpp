@@ -1,5 +1,6 @@
 // Reassembly of the recorder's byte stream: packets cut anywhere, garbage in
-// front of a magic, heads that lie about their size, overflowing input.
+// front of a magic, heads that announce more than a packet may carry,
+// overflowing input.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,16 +95,37 @@ TEST(StreamAssembler, GarbageIsDroppedAndAPartialMagicKept) {
   }
 }
 
-TEST(StreamAssembler, OversizedHeadEmptiesTheBufferOnceItsBytesHaveArrived) {
+// A head that announces more than the largest payload is refused as soon as
+// it is read; the packets behind it come through at once.
+TEST(StreamAssembler, OversizedHeadIsRefusedAtOnceAndTheNextMagicFound) {
+  Bytes heartbeat = packet(4, "beat");
+  struct Case {
+    const char *name;
+    Bytes stream;
+    std::vector<std::string> payloads;
+  };
+  // Nine stray bytes that begin with a magic: the size is read from the
+  // heartbeat behind them.
+  Bytes stray = {'Q', 'O', 'R', 'C', 1, 0, 0, 0, 0};
+  const Case cases[] = {
+      {"5121 announced", join({packet(2, "", 5121), heartbeat}), {"beat"}},
+      {"4 GiB announced", join({packet(2, "", 0xFFFFFFFFu), heartbeat}), {"beat"}},
+      {"stray bytes then a heartbeat", join({stray, heartbeat}), {"beat"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Feeder f;
+    f.feed(c.stream);
+    std::vector<std::string> got;
+    for (const Got &g : f.got) got.push_back(g.payload);
+    EXPECT_EQ(got, c.payloads);
+    EXPECT_EQ(f.a.buffered(), 0);
+  }
+  // The largest payload passes, cut in two as well.
   Feeder f;
-  Bytes big = packet(2, std::string(5121, 'x'), 5121);
-  f.feed(Bytes(big.begin(), big.end() - 1));  // 5134 bytes from the magic: still waiting
-  EXPECT_EQ(f.a.buffered(), 5134);
-  f.feed(Bytes(big.end() - 1, big.end()));
-  EXPECT_EQ(f.a.buffered(), 0);
-  EXPECT_TRUE(f.got.empty());
-  // The largest payload passes, and the link goes on.
-  f.feed(packet(2, std::string(5120, 'y')));
+  Bytes largest = packet(2, std::string(5120, 'y'));
+  f.feed(Bytes(largest.begin(), largest.begin() + 100));
+  f.feed(Bytes(largest.begin() + 100, largest.end()));
   f.feed(packet(2, "next"));
   ASSERT_EQ(f.got.size(), 2u);
   EXPECT_EQ(f.got[0].payload.size(), 5120u);
@@ -112,13 +134,14 @@ TEST(StreamAssembler, OversizedHeadEmptiesTheBufferOnceItsBytesHaveArrived) {
 
 TEST(StreamAssembler, OverflowDropsTheBufferAndTheNewData) {
   Feeder f;
-  // A head that announces 4 GiB keeps waiting until the buffer would overflow.
-  f.feed(packet(2, "", 0xFFFFFFFFu));
-  Bytes filler(1000, 0);
-  for (int i = 0; i < 49; i++) f.feed(filler);
-  EXPECT_EQ(f.a.buffered(), 14 + 49 * 1000);
-  f.feed(filler);  // 50014 bytes: over the limit
+  // A packet that waits for the rest of its payload...
+  Bytes waiting = packet(2, std::string(5000, 'w'));
+  f.feed(Bytes(waiting.begin(), waiting.begin() + 4000));
+  EXPECT_EQ(f.a.buffered(), 4000);
+  // ...and a piece that does not fit behind it: both are dropped.
+  f.feed(Bytes(NVR_MSG_RECV_BUF_LEN - 4000 + 1, 0));
   EXPECT_EQ(f.a.buffered(), 0);
+  EXPECT_TRUE(f.got.empty());
   f.feed(packet(5, "block"));
   ASSERT_EQ(f.got.size(), 1u);
   EXPECT_EQ(f.got[0].type, 5);

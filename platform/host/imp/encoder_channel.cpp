@@ -92,6 +92,13 @@ void EncoderChannel::push(const FramePtr &frame) {
   in_cv_.notify_one();
 }
 
+void EncoderChannel::missed(FrameRate rate, int64_t timestamp_us) {
+  std::lock_guard lock(mu_);
+  if (!receiving_ || stop_) return;
+  const IMPEncoderFrmRate &r = attr_.rcAttr.outFrmRate;
+  if (thin_.keep(rate, {r.frmRateNum, r.frmRateDen})) lose(timestamp_us);
+}
+
 std::vector<int64_t> EncoderChannel::lost() const {
   std::lock_guard lock(mu_);
   return {lost_.begin(), lost_.end()};

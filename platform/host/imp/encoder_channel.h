@@ -37,8 +37,12 @@ class EncoderChannel {
   // queue while the stream buffer has no room; beyond that queue the oldest
   // one is lost.
   void push(const FramePtr &frame);
-  // Capture times of the pictures kept but lost for lack of room (the last
-  // few thousand).
+  // A picture of a flow at `rate`, captured at `timestamp_us`, that the
+  // sensor never made (it fell behind): when the channel would have kept it,
+  // it counts as lost.
+  void missed(FrameRate rate, int64_t timestamp_us);
+  // Capture times of the pictures kept but lost for lack of room or never
+  // made by the sensor (the last few thousand).
   std::vector<int64_t> lost() const;
 
   int poll(uint32_t timeout_ms);

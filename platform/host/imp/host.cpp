@@ -18,6 +18,12 @@ uint64_t sensor_pictures() {
   return m.sensor_pictures;
 }
 
+uint64_t sensor_dropped_pictures() {
+  auto &m = media();
+  std::lock_guard lock(m.mu);
+  return m.sensor_dropped;
+}
+
 std::vector<int64_t> encoder_lost_pictures(int chn) {
   if (chn < 0 || chn >= kEncChannels) return {};
   std::shared_ptr<EncoderChannel> c;

@@ -16,10 +16,14 @@ int set_stream_buffer_size(int chn, uint32_t bytes);
 
 // Pictures the sensor has made since the process started.
 uint64_t sensor_pictures();
+// Pictures the sensor dropped since the process started: due while the host
+// was too busy to make them in time (a sensor never makes a picture late).
+uint64_t sensor_dropped_pictures();
 
 // Capture times (media clock, microseconds) of the pictures that encoder
-// channel `chn` kept by its frame rate but lost for lack of room, because its
-// reader fell behind; empty for a channel that does not exist.
+// channel `chn` kept by its frame rate but lost: for lack of room, because its
+// reader fell behind, or because the sensor dropped them; empty for a channel
+// that does not exist.
 std::vector<int64_t> encoder_lost_pictures(int chn);
 
 // The bindings in place, in the order they were made.

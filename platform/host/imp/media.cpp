@@ -114,7 +114,7 @@ void Media::start_sensor() {
   std::lock_guard lock(mu);
   if (sensor_thread_.joinable()) return;
   persons = std::move(scene);
-  persons_first_picture = sensor_pictures;
+  persons_first_picture = sensor_pictures + sensor_dropped;
   sensor_stop_ = false;
   sensor_thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "imp_sensor");
@@ -160,28 +160,53 @@ void Media::tear_down() {
 }
 
 // The sensor captures on its own clock: a picture's time is the instant it
-// was due, however late this thread gets to it on a busy machine, so pictures
-// are always whole periods apart and the channels' frame-rate thinning sees
-// the sensor's real rhythm. Pictures this thread fell behind on are made
-// late, one after the other; only beyond kMaxLag are whole periods dropped
-// (the rhythm stays) rather than made.
+// was due, so pictures are always whole periods apart and the channels'
+// frame-rate thinning sees the sensor's real rhythm. Like a real sensor it
+// never delays a picture: when this thread gets to the schedule a whole
+// period or more late (a busy machine), the pictures due before the current
+// one are gone, counted as dropped, and the sensor goes on with the one due
+// now, so no picture is ever made more than a period after its time.
 void Media::sensor_loop() {
-  constexpr auto kMaxLag = std::chrono::seconds(10);
   auto next = std::chrono::steady_clock::now();
   for (;;) {
     TimePoint capture;
-    std::chrono::microseconds period;
     {
       std::unique_lock lock(mu);
       if (sensor_cv_.wait_until(lock, next, [this] { return sensor_stop_; })) return;
       const FrameRate rate = isp.rate();
-      period = std::chrono::microseconds(1000000LL * rate.den / rate.num);
+      const auto period = std::chrono::microseconds(1000000LL * rate.den / rate.num);
+      const auto late = std::chrono::steady_clock::now() - next;
+      if (late >= period) {
+        const int64_t missed = late / period;
+        sensor_missed_locked(next, missed, period);
+        next += missed * period;
+      }
       capture = next;
       next += period;
     }
     sensor_tick(capture);
-    const auto now = std::chrono::steady_clock::now();
-    if (next < now - kMaxLag) next += (now - next) / period * period;
+  }
+}
+
+void Media::sensor_missed_locked(TimePoint first, int64_t count, std::chrono::microseconds period) {
+  sensor_dropped += static_cast<uint64_t>(count);
+  // The channels' thinning goes through the pictures that were never made,
+  // so their rhythm stays the sensor's; a channel's encoders count the ones
+  // they would have taken as lost. Only the latest few are told one by one.
+  constexpr int64_t kTold = 4096;
+  const FrameRate sensor_rate = isp.rate();
+  for (int64_t i = std::max<int64_t>(count - kTold, 0); i < count; ++i) {
+    const int64_t ts = std::max<int64_t>(media_us(first + i * period), 0);
+    for (int n = 0; n < kFsChannels; ++n) {
+      FsChannel &c = fs[n];
+      if (!c.created || !c.enabled) continue;
+      const FrameRate rate{static_cast<uint32_t>(c.attr.outFrmRateNum), static_cast<uint32_t>(c.attr.outFrmRateDen)};
+      if (!c.thin.keep(sensor_rate, rate)) continue;
+      std::vector<Path> paths;
+      collect_paths(*this, {DEV_ID_FS, n, 0}, {}, paths);
+      for (const Path &path : paths)
+        for (const auto &enc_chn : path.encoders) enc_chn->missed(slower(sensor_rate, rate), ts);
+    }
   }
 }
 
@@ -191,7 +216,8 @@ void Media::sensor_tick(TimePoint capture) {
   int64_t ts;
   {
     std::lock_guard lock(mu);
-    number = static_cast<uint32_t>(sensor_pictures++);
+    // Numbered by its place on the sensor's schedule, dropped pictures included.
+    number = static_cast<uint32_t>(sensor_pictures++ + sensor_dropped);
     // Never before the media clock's start (the system may have been set up
     // between the schedule and this tick).
     ts = std::max<int64_t>(media_us(capture), 0);

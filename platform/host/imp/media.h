@@ -130,7 +130,8 @@ class Media {
 
   BindGraph graph{{kFsChannels, kEncGroups, kIvsGroups, kOsdGroups}};
 
-  uint64_t sensor_pictures = 0;
+  uint64_t sensor_pictures = 0;  // made
+  uint64_t sensor_dropped = 0;   // due while the host was too busy to make them: gone
 
   // The scripted persons, read when the sensor starts, and the picture their
   // time counts from.
@@ -150,6 +151,9 @@ class Media {
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
   void sensor_loop();
+  // `count` pictures due from `first` on, one period apart, that were not
+  // made in time (call with mu held).
+  void sensor_missed_locked(TimePoint first, int64_t count, std::chrono::microseconds period);
   // One sensor picture, captured at `capture` on the sensor's own schedule.
   void sensor_tick(TimePoint capture);
 

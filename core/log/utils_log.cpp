@@ -1,6 +1,7 @@
 #include "utils_log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "log_file.h"
+#include "log_text.h"
 #include "wall_clock.h"
 
 namespace {
@@ -54,24 +56,10 @@ Logger &logger() {
 
 log_upload_callback current_cb() { return logger().cb.load(); }
 
-// The caller's text with its arguments.
-std::string expand(const char *format, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  char small[512];
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, ap);
-  text.resize(n);
-  return text;
-}
-
 }  // namespace
 
 int utils_log_print(int level, const char *format, ...) {
+  const int saved_errno = errno;
   Logger &l = logger();
   if (!l.active.load()) return -1;
   if (level > l.plevel.load()) return 0;
@@ -83,7 +71,9 @@ int utils_log_print(int level, const char *format, ...) {
   const Level lv = level_of(level);
   va_list ap;
   va_start(ap, format);
-  const std::string text = expand(format, ap);
+  // Arguments carry text from outside: it is cleaned here, once for every
+  // line of the system, so that none of it can forge or hide a line.
+  const std::string text = camd::log::expand_clean(format, ap, saved_errno);
   va_end(ap);
 
   if (l.wt.load() != 0 && level <= l.wlevel.load()) {
@@ -104,6 +94,7 @@ int utils_log_print(int level, const char *format, ...) {
   std::printf("%s%04d/%02d/%02d %02d:%02d:%02d.%03d %s %s\n\033[m", lv.colour, t.tm_year + 1900,
               t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms, lv.word, text.c_str());
   std::fflush(stdout);
+  errno = saved_errno;
   return 0;
 }
 

@@ -1,7 +1,10 @@
 // Message texts for the log: secrets never reach it.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "log_text.h"
 #include "proto_msg.h"
 #include "tlib_internal.h"
 
@@ -22,11 +25,11 @@ bool secret(const char *name, int len) {
   return false;
 }
 
-void append_printable(std::string &out, const char *p, int n) {
-  for (int i = 0; i < n && out.size() < kMaxText; ++i) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    out.push_back(c >= 0x20 && c < 0x7f ? char(c) : '.');
-  }
+// Values may be binary: they are cleaned as the logger cleans every line, here
+// already because a zero byte would end the text handed to it.
+void append_clean(std::string &out, const char *p, int n) {
+  if (out.size() >= kMaxText) return;
+  camd::log::clean_append(out, std::string_view(p, std::min(static_cast<size_t>(n), kMaxText)));
 }
 
 }  // namespace
@@ -34,7 +37,7 @@ void append_printable(std::string &out, const char *p, int n) {
 std::string tlib_redacted(const char *message, int len) {
   std::string out;
   if (message == nullptr || len < PROTO_HEAD_LEN) return out;
-  append_printable(out, message, PROTO_HEAD_LEN);
+  append_clean(out, message, PROTO_HEAD_LEN);
   int at = PROTO_HEAD_LEN;
   while (at < len && out.size() < kMaxText) {
     const char *item = message + at;
@@ -45,14 +48,17 @@ std::string tlib_redacted(const char *message, int len) {
       out += "[...]";
       break;
     }
-    append_printable(out, item, PROTO_ITEM_HEAD_LEN + name_len);
+    append_clean(out, item, PROTO_ITEM_HEAD_LEN + name_len);
     if (secret(item + PROTO_ITEM_HEAD_LEN, name_len)) {
       out += "***";
     } else {
-      append_printable(out, item + PROTO_ITEM_HEAD_LEN + name_len, value_len);
+      append_clean(out, item + PROTO_ITEM_HEAD_LEN + name_len, value_len);
     }
     at += PROTO_ITEM_HEAD_LEN + name_len + value_len;
   }
-  if (out.size() >= kMaxText) out += "[...]";
+  if (out.size() >= kMaxText) {
+    out.resize(kMaxText);
+    out += "[...]";
+  }
   return out;
 }

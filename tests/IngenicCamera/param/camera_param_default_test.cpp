@@ -58,7 +58,7 @@ TEST_F(RootTest, UnknownSensorLeavesTheRecordAndSaysSo) {
   EXPECT_EQ(camera_param_isp_default(&isp), -1);
   EXPECT_EQ(isp.width, 77);
   EXPECT_STREQ(isp.sensor_name, "");
-  EXPECT_TRUE(log.contains("do not find sensor :ov9999\n sensor , return !")) << log.text();
+  EXPECT_TRUE(log.contains("do not find sensor :ov9999\\n sensor , return !")) << log.text();
 }
 
 class CameraDefaults : public RootTest {

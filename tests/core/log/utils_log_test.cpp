@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "log_fixture.h"
+#include "log_text.h"
 
 namespace camd::test {
 namespace {
@@ -143,6 +146,48 @@ TEST_F(LogTest, VeryLongLineIsCutInTheFileButEndsWithNewline) {
   const std::string text = log_text();
   EXPECT_EQ(text.size(), 2047u);
   EXPECT_EQ(text.back(), '\n');
+}
+
+// Text from outside reaches lines through the arguments: whatever it holds,
+// a line stays one line that shows it, while the caller's own format (its
+// newline and tab included) is written as it stands.
+TEST_F(LogTest, ArgumentTextIsShownVisiblyAndNeverBreaksTheLine) {
+  struct Case {
+    const char *outside;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {"abc\n[9999][ZZINJECT] forged line", "abc\\n[9999][ZZINJECT] forged line"},
+      {"cr\rlf\r\ntab\t", "cr\\rlf\\r\\ntab\\t"},
+      {"\033[2J\033[1;31mred\x7f", "\\x1B[2J\\x1B[1;31mred\\x7F"},
+      {"\x01\x1f", "\\x01\\x1F"},
+      {"caf\xc3\xa9 \xe4\xb8\xad", "caf\xc3\xa9 \xe4\xb8\xad"},       // UTF-8 text stays
+      {"bad \xff\xc3", "bad \\xFF\\xC3"},                               // not UTF-8
+      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},                               // a C1 control in UTF-8
+      {"a\xe2\x80\xa8" "b\xe2\x80\xae", "a\\xE2\\x80\\xA8b\\xE2\\x80\\xAE"},  // line separator, override
+      {"C:\\path %d", "C:\\path %d"},                                       // printable text is left alone
+  };
+  ASSERT_EQ(utils_log_init(kLog, 5, 5, 1, 100000), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.shown);
+    const size_t file_before = log_text().size();
+    CaptureStdout();
+    ASSERT_EQ(LOG_W("value:%s|%.*s|%c\tend\n", c.outside, 4, c.outside, c.outside[0]), 0);
+    const std::string console = GetCapturedStdout();
+    const std::string line = log_text().substr(file_before);
+    const std::string first(c.outside, strnlen(c.outside, 4));
+    const std::string body = std::string("value:") + c.shown + "|" +
+                             camd::log::clean(first) + "|" + camd::log::clean(first.substr(0, 1)) + "\tend\n\n";
+    EXPECT_EQ(line.substr(line.find("value:")), body);
+    EXPECT_EQ(console.substr(console.find("value:")), body + "\033[m");
+  }
+  // Numbers, widths, precisions and error texts expand as printf has them.
+  const size_t file_before = log_text().size();
+  errno = ENOENT;
+  LOG_I("%5d|%-4s|%.2f|%llx|%zu|%%|%p|%m", 42, "ab", 2.5, 0xabcULL, size_t(7), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  const std::string line = log_text().substr(file_before);
+  EXPECT_NE(line.find("]   42|ab  |2.50|abc|7|%|(nil)|No such file or directory\n"), std::string::npos) << line;
 }
 
 // The signal path ends camd with exit() while module threads go on logging; the

@@ -1,6 +1,6 @@
 // One tool connection: reads whole messages, hands them to the data handler,
 // sends the alarm notices queued for it, and frees its slot when the tool
-// goes, stalls or the server stops.
+// goes, stalls, does not log in in time or the server stops.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,16 +33,21 @@ struct PushQueue {
 };
 PushQueue g_push[FACTURE_TLIB_CLIENTS];
 
-enum class Read { kDone, kClosed, kStalled, kStopped };
+using Clock = std::chrono::steady_clock;
+
+enum class Read { kDone, kClosed, kStalled, kLate, kStopped };
 
 // Reads exactly size bytes. The tool has FACTURE_TLIB_STALL_MS for all of
-// them; *got tells how many came.
-Read recv_exact(API_THR *t, int sock, char *buf, int size, int *got) {
+// them, and a connection that has not logged in no time beyond login_by;
+// *got tells how many came.
+Read recv_exact(API_THR *t, int sock, char *buf, int size, int *got, Clock::time_point login_by) {
   *got = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FACTURE_TLIB_STALL_MS);
+  auto deadline = Clock::now() + std::chrono::milliseconds(FACTURE_TLIB_STALL_MS);
   while (*got < size) {
     if (API_THR_Triger(t) != 1) return Read::kStopped;
-    if (std::chrono::steady_clock::now() >= deadline) return Read::kStalled;
+    const auto now = Clock::now();
+    if (now >= deadline) return Read::kStalled;
+    if (now >= login_by) return Read::kLate;
     pollfd p{sock, POLLIN, 0};
     int rc = poll(&p, 1, kPollStepMs);
     if (rc < 0 && errno != EINTR) return Read::kClosed;
@@ -70,13 +75,21 @@ bool discard_pending(int sock) {
   }
 }
 
+// When a connection that has not logged in is closed.
+Clock::time_point login_deadline(const TlibConn *conn, Clock::time_point accepted) {
+  return conn->logged_in != 0 ? Clock::time_point::max() : accepted + std::chrono::milliseconds(FACTURE_TLIB_LOGIN_MS);
+}
+
+void log_no_login() { LOG_W("no login within %d s, connection closed", FACTURE_TLIB_LOGIN_MS / 1000); }
+
 // One message. false when the connection is to end.
-bool serve_message(API_THR *t, TlibConn *conn, std::vector<char> &buf) {
+bool serve_message(API_THR *t, TlibConn *conn, std::vector<char> &buf, Clock::time_point accepted) {
   std::memset(buf.data(), 0, buf.size());
   int got = 0;
-  Read r = recv_exact(t, conn->sock, buf.data(), PROTO_HEAD_LEN, &got);
+  Read r = recv_exact(t, conn->sock, buf.data(), PROTO_HEAD_LEN, &got, login_deadline(conn, accepted));
   if (r != Read::kDone) {
     if (r == Read::kStalled) LOG_D("error!nRecvSize = %d\n", got);
+    if (r == Read::kLate) log_no_login();
     return false;
   }
   int body_len = PROTO_GetPackDataLen(buf.data());
@@ -86,9 +99,10 @@ bool serve_message(API_THR *t, TlibConn *conn, std::vector<char> &buf) {
     // as a whole, so that garbage cannot hold the slot pass after pass.
     return discard_pending(conn->sock);
   }
-  r = recv_exact(t, conn->sock, buf.data() + PROTO_HEAD_LEN, body_len, &got);
+  r = recv_exact(t, conn->sock, buf.data() + PROTO_HEAD_LEN, body_len, &got, login_deadline(conn, accepted));
   if (r != Read::kDone) {
     if (r == Read::kStalled) LOG_E("error!nRecvBuffSize = %d\n", got);
+    if (r == Read::kLate) log_no_login();
     return false;
   }
   g_stTlibInfo.handler(conn, buf.data(), body_len);
@@ -170,12 +184,17 @@ void *facture_ConnectLoop(void *arg) {
   if (ok) ok = Socket_Setopt(conn->sock, SOCKET_OPT_SNDTIMEO, &send_limit, sizeof send_limit) == 1;
   if (!ok) LOG_E(" facture_Socket_Setopt  failed \n");
   std::vector<char> buf(FACTURE_TLIB_RECV_BUF + 1);
+  const auto accepted = Clock::now();
   while (ok && API_THR_Triger(t) == 1) {
+    if (Clock::now() >= login_deadline(conn, accepted)) {
+      log_no_login();
+      break;
+    }
     tlib_push_flush(conn);
     int events = SOCKET_EV_READ;
     if (Socket_Select(conn->sock, &events, 0, 0, kSelectUs) == 0) break;
     if ((events & SOCKET_EV_READ) == 0) continue;
-    if (!serve_message(t, conn, buf)) break;
+    if (!serve_message(t, conn, buf, accepted)) break;
     // The pause of the protocol, in steps so that notices and a stop are
     // not held up by it.
     for (useconds_t waited = 0; waited < kMessagePauseUs && API_THR_Triger(t) == 1; waited += kSelectUs) {

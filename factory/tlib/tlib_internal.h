@@ -9,6 +9,10 @@
 // come, and to take a message we write; a tool that stalls longer loses its
 // connection.
 inline constexpr int FACTURE_TLIB_STALL_MS = 5000;
+// Time a connection has to log in; one that has not by then is closed, so
+// that connections that never log in cannot hold the slots. A tool that has
+// logged in keeps its slot however long it stays silent.
+inline constexpr int FACTURE_TLIB_LOGIN_MS = 10000;
 // Stack of the server's threads: the request handlers run on the connection
 // threads.
 inline constexpr int FACTURE_TLIB_STACK = 256 * 1024;
@@ -47,5 +51,6 @@ void tlib_media_stop_all();
 void *facture_ConnectLoop(void *arg);
 
 // A text of the message for the log with the values of secret items (the
-// login password, Wi-Fi and access point settings) replaced by "***".
+// login password, Wi-Fi and access point settings) replaced by "***" and the
+// other bytes cleaned as the logger cleans its lines.
 std::string tlib_redacted(const char *message, int len);

@@ -79,16 +79,17 @@ void *facture_TlibLoop(void *arg) {
     return nullptr;
   }
   int on = 1;
-  const char *failed = nullptr;
+  bool failed = true;
   if (Socket_Setopt(sock, SOCKET_OPT_REUSEADDR, &on, sizeof on) == 0) {
-    failed = " facture_Socket_Setopt  failed \n";
+    LOG_E(" facture_Socket_Setopt  failed \n");
   } else if (Socket_Bind(sock, nullptr, FACTURE_TLIB_PORT) == 0) {
-    failed = " facture_Socket_Bind  failed \n";
+    LOG_E(" facture_Socket_Bind  failed \n");
   } else if (Socket_Listen(sock, kListenBacklog) == 0) {
-    failed = " facture_Socket_Listen  failed \n";
+    LOG_E(" facture_Socket_Listen  failed \n");
+  } else {
+    failed = false;
   }
-  if (failed != nullptr) {
-    LOG_E("%s", failed);
+  if (failed) {
     Socket_Close(sock);
     API_THR_Cancel(t);
     return nullptr;

@@ -1,6 +1,7 @@
-// Random and mutated messages: the message code never reads outside what it
-// was given, and the command server neither crashes nor stops serving the
-// tools that behave. Seeded, and bounded in time.
+// Random and mutated messages, and connections that never log in: the message
+// code never reads outside what it was given, and the command server neither
+// crashes nor stops serving the tools that behave. Seeded, and bounded in
+// time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -151,6 +152,25 @@ TEST_F(FactoryFuzz, ServerKeepsServingUnderRandomMessages) {
       }
     });
   }
+  // Beside them, connections that never log in: held silent, or sending
+  // heartbeats every three seconds; each opens the next when the camera has
+  // closed its last, and the last ones are left open.
+  std::atomic<bool> attack{true};
+  std::vector<std::thread> attackers;
+  std::vector<std::unique_ptr<FactoryClient>> held(2);
+  for (size_t k = 0; k < held.size(); ++k) {
+    attackers.emplace_back([&, k] {
+      while (attack) {
+        held[k] = std::make_unique<FactoryClient>();
+        if (!held[k]->connect("127.0.0.1", camd::factory::kFactoryPort, seconds(5))) continue;
+        while (attack && !held[k]->connection().closed()) {
+          if (k == 1) held[k]->connection().send(FactoryMessage{5, {}});
+          held[k]->connection().wait_closed(milliseconds(3000));
+        }
+        std::this_thread::sleep_for(milliseconds(200));
+      }
+    });
+  }
   // The tool that behaves is answered all along.
   auto end = std::chrono::steady_clock::now() + seconds(15);
   int answered = 0;
@@ -161,11 +181,14 @@ TEST_F(FactoryFuzz, ServerKeepsServingUnderRandomMessages) {
     witness->take_kept();
   }
   for (std::thread &t : fuzzers) t.join();
+  attack = false;
+  for (std::thread &t : attackers) t.join();
   stop = true;
   frames.join();
   EXPECT_GT(answered, 1);
 
-  // The fuzzers' slots are free again: three more tools are served.
+  // The fuzzers' slots are free again, and the attackers' once their time to
+  // log in has passed: three more tools are served.
   std::vector<std::unique_ptr<FactoryClient>> tools;
   for (int i = 0; i < 3; ++i) {
     tools.push_back(served_tool());

@@ -13,6 +13,7 @@
 #include "ptz_handle.h"
 #include "run_command.h"
 #include "tlib_fixture.h"
+#include "tlib_internal.h"
 #include "tlib_server.h"
 #include "wait_until.h"
 
@@ -235,6 +236,43 @@ TEST_F(TlibServer, ToolStalledInAMessageIsTimedOut) {
     tools.push_back(served_tool());
     EXPECT_NE(tools.back(), nullptr) << i;
   }
+}
+
+// Connections that never log in, silent or sending only what needs a login,
+// are closed once their time to log in has passed, and a fifth tool then logs
+// in. A tool that has logged in keeps its slot however long it is silent.
+TEST_F(TlibServer, ConnectionsThatNeverLogInAreClosedAndFreeTheSlots) {
+  struct Case {
+    const char *what;
+    std::string every_three_seconds;  // sent by each of the four ("" silent)
+  } cases[] = {
+      {"silent", ""},
+      {"heartbeats", encode({5, {}})},
+      {"refused logins", encode({2001, {{"Password", "kovrin585"}}})},
+  };
+  std::unique_ptr<FactoryClient> fifth;
+  for (const Case &c : cases) {
+    fifth.reset();
+    std::vector<std::unique_ptr<FactoryClient>> four;
+    for (int i = 0; i < 4; ++i) four.push_back(tool());
+    // Held open from their side until the camera closes them.
+    auto end = std::chrono::steady_clock::now() + seconds(60);
+    size_t closed = 0;
+    while (closed < four.size() && std::chrono::steady_clock::now() < end) {
+      closed = 0;
+      for (auto &t : four) {
+        if (!c.every_three_seconds.empty() && !t->connection().closed()) t->connection().send_raw(c.every_three_seconds);
+        if (t->connection().wait_closed(milliseconds(3000 / 4))) ++closed;
+      }
+    }
+    EXPECT_EQ(closed, four.size()) << c.what;
+    fifth = served_tool();
+    ASSERT_NE(fifth, nullptr) << c.what;
+  }
+  EXPECT_TRUE(log->contains("]no login within 10 s, connection closed"));
+  std::this_thread::sleep_for(milliseconds(FACTURE_TLIB_LOGIN_MS + 2000));
+  EXPECT_EQ(fifth->login(kFactoryPassword, seconds(10)), std::optional<std::string>("1"));
+  EXPECT_FALSE(fifth->connection().closed());
 }
 
 TEST_F(TlibServer, MediaStartSendsTheChosenStream) {

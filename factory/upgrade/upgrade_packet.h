@@ -8,9 +8,13 @@
 inline constexpr int UPGRADE_HEAD_LEN = 144;
 // Most data bytes one packet may carry after its head.
 inline constexpr int UPGRADE_DATA_MAX = 36864;
-// Largest image accepted: well above any partition of the camera's flash, and
-// bounded so that a forged head cannot make the camera claim its memory.
-inline constexpr int32_t UPGRADE_IMAGE_MAX = 64 * 1024 * 1024;
+// The staging file is written in chunks of this many bytes, at most this many
+// chunks (the pauses between them keep the file system's write load low).
+inline constexpr int UPGRADE_STAGING_CHUNK = 32768;
+inline constexpr int UPGRADE_STAGING_CHUNKS = 300;
+// Largest image accepted: what the staging file can hold. A larger one is
+// refused when its first packet announces it, before any of it is kept.
+inline constexpr int32_t UPGRADE_IMAGE_MAX = UPGRADE_STAGING_CHUNK * UPGRADE_STAGING_CHUNKS;
 inline constexpr int32_t UPGRADE_SEQ_FIRST = 0;
 inline constexpr int32_t UPGRADE_SEQ_LAST = 0xFFFF;
 

@@ -8,18 +8,20 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "device_root.h"
 #include "flashenv.h"
 #include "prog_run.h"
 #include "sdk_cmd.h"
 #include "system_cmd.h"
 #include "upgrade.h"
+#include "upgrade_packet.h"
+#include "upgrade_version.h"
 #include "utils_log.h"
 
 namespace {
 
-constexpr int kChunk = 32768;
-constexpr int kMaxChunks = 300;
 
 // A program of the flash writing; it fails when it cannot run or reports
 // failure, so a partition is never recorded as written when it was not.
@@ -52,9 +54,9 @@ int WriteFileToMemory(const char *path, const void *data, int size) {
   const auto *p = static_cast<const uint8_t *>(data);
   int left = size;
   bool ok = true;
-  for (int n = 0; n < kMaxChunks && left > 0 && ok; n++) {
+  for (int n = 0; n < UPGRADE_STAGING_CHUNKS && left > 0 && ok; n++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int chunk = left < kChunk ? left : kChunk;
+    int chunk = left < UPGRADE_STAGING_CHUNK ? left : UPGRADE_STAGING_CHUNK;
     ok = std::fwrite(p, 1, static_cast<size_t>(chunk), f) == static_cast<size_t>(chunk);
     p += chunk;
     left -= chunk;
@@ -89,17 +91,22 @@ int UpdateUbootToPartition(const char *path, const char *version) {
 }
 
 const char *upgrade_complete(const uint8_t *image, int size, const char *file_name) {
-  const char *answer = "upgrade successful";
-  if (WriteFileToMemory(camd::root_path(FACTURE_UPGRADE_STAGING).c_str(), image, size) == 0)
-    answer = "upgrade failed";
+  const std::string staging = camd::root_path(FACTURE_UPGRADE_STAGING);
   char name[128] = {};
   std::memcpy(name, file_name, sizeof name - 1);
-  const char *dot = std::strchr(name, '.');
-  if (dot == nullptr || dot == name) return nullptr;
-  std::string version(name, static_cast<size_t>(dot - name));
+  std::string version;
+  const upgrade_version_kind kind = upgrade_version_of(name, &version);
+  if (kind == upgrade_version_kind::none) return nullptr;
   LOG_W("=====upentver is %s======", version.c_str());
   LOG_W("=====fileName is %s======", name);
-  if (std::strcmp(answer, "upgrade failed") == 0) return answer;
+  if (kind != upgrade_version_kind::good) {
+    LOG_E("image version %s refused", version.c_str());
+    return "upgrade failed";
+  }
+  if (WriteFileToMemory(staging.c_str(), image, size) == 0) {
+    ::unlink(staging.c_str());
+    return "upgrade failed";
+  }
   int done;
   if (std::strstr(name, "upgrade") != nullptr)
     done = UpdateAppToPartition(FACTURE_UPGRADE_STAGING);
@@ -111,5 +118,8 @@ const char *upgrade_complete(const uint8_t *image, int size, const char *file_na
     done = UpdateUbootToPartition(FACTURE_UPGRADE_STAGING, version.c_str());
   else
     done = 0;
-  return done == 1 ? answer : "upgrade failed";
+  if (done == 1) return "upgrade successful";
+  // A failed upload leaves no image behind that something could take for one.
+  ::unlink(staging.c_str());
+  return "upgrade failed";
 }

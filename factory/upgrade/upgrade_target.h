@@ -18,6 +18,8 @@ int UpdateUbootToPartition(const char *path, const char *version);
 
 // Stages image (size bytes) and writes it to the target that file_name (at
 // most 128 bytes, not necessarily terminated) selects. Returns the answer for
-// the tool: "upgrade successful", "upgrade failed", or nullptr when the name
-// holds no version text (nothing is answered).
+// the tool: "upgrade successful", "upgrade failed" (also for a version text
+// that is no version, upgrade_version.h), or nullptr when the name holds no
+// version text (nothing is answered). Whenever the upload fails, no staging
+// file is left.
 const char *upgrade_complete(const uint8_t *image, int size, const char *file_name);

@@ -4,10 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "factory_rig.h"
@@ -195,6 +199,7 @@ TEST_F(UpgradeServerTest, AFailedStagingStepAnswersUpgradeFailed) {
   auto r = upload("051.camd_upgrade.bin", pattern(5000));
   EXPECT_EQ(r.answer, "upgrade failed");
   EXPECT_EQ(fake.upgrade_starts, 0);
+  EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING));
 }
 
 TEST_F(UpgradeServerTest, AnUnknownImageIsRefusedWithoutTouchingTheFlash) {
@@ -202,6 +207,7 @@ TEST_F(UpgradeServerTest, AnUnknownImageIsRefusedWithoutTouchingTheFlash) {
     auto r = upload(name, pattern(4000));
     EXPECT_EQ(r.answer, "upgrade failed") << name;
     EXPECT_TRUE(r.closed) << name;  // closed by the camera after its answer
+    EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING)) << name;
   }
   EXPECT_FALSE(flash_touched());
   EXPECT_EQ(fake.reboots, 0);
@@ -214,6 +220,115 @@ TEST_F(UpgradeServerTest, ANameWithoutVersionTextIsNotAnswered) {
   auto r = upload(".rootfs.squashfs", pattern(4000), opt);
   EXPECT_EQ(r.answer, "");
   EXPECT_FALSE(flash_touched());
+  EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING));
+}
+
+TEST_F(UpgradeServerTest, AFailedFlashWriteLeavesNoStagingFile) {
+  std::filesystem::remove(root.host("/dev/mtd2"));
+  auto r = upload("K7.uImage", pattern(4000));
+  EXPECT_EQ(r.answer, "upgrade failed");
+  EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING));
+  EXPECT_EQ(flashenv("vkernel"), "vkernel:3.10.14");
+  EXPECT_EQ(fake.reboots, 0);
+}
+
+// The version goes into the boot loader's environment: a name whose text
+// before its first "." is no version is refused, when its first packet
+// announces it and when the last packet names it.
+TEST_F(UpgradeServerTest, AVersionThatIsNoVersionIsRefused) {
+  const std::string bad[] = {
+      "V5$(touch /tmp/PWNFW)';`x.uImage",
+      "V5;reboot.uImage",
+      "V5 x.uImage",
+      "\"V5\".uImage",
+      "V5\n[9999][ZZINJECT].uImage",
+      std::string(33, '7') + ".uImage",
+  };
+  const std::vector<uint8_t> image = pattern(3000);
+  for (const std::string &name : bad) {
+    for (bool in_last : {false, true}) {
+      SCOPED_TRACE(name + (in_last ? " (last packet)" : " (first packet)"));
+      int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+      ASSERT_GE(s, 0);
+      if (in_last) {
+        // A good name announces the image; the last packet carries the bad one.
+        ASSERT_TRUE(factory_client::upload_send(s, factory_client::upload_packet(3000, 0, "V5.uImage", image.data(), 2000)));
+        factory_client::upload_send(s, factory_client::upload_packet(3000, kLast, name, image.data() + 2000, 1000));
+      } else {
+        // Only the first packet: the answer comes at its announcement.
+        factory_client::upload_send(s, factory_client::upload_packet(3000, 0, name, image.data(), 1000));
+      }
+      bool closed = false;
+      EXPECT_EQ(factory_client::upload_read_answer(s, 30s, &closed), "upgrade failed");
+      EXPECT_TRUE(closed);
+      ::close(s);
+      EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING));
+    }
+  }
+  EXPECT_FALSE(flash_touched());
+  EXPECT_EQ(flashenv("vkernel"), "vkernel:3.10.14");
+  EXPECT_FALSE(root.exists("/tmp/PWNFW"));
+  EXPECT_EQ(fake.reboots, 0);
+}
+
+// The staging file holds 300 chunks of 32 KiB: a larger image is refused when
+// its first packet announces its size, before anything of it is kept.
+TEST_F(UpgradeServerTest, AnImageLargerThanStagingIsRefusedWhenAnnounced) {
+  for (int32_t total : {UPGRADE_IMAGE_MAX + 1, 10498105, INT32_MAX}) {
+    SCOPED_TRACE(total);
+    int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+    ASSERT_GE(s, 0);
+    std::vector<uint8_t> data = pattern(UPGRADE_DATA_MAX);
+    ASSERT_TRUE(factory_client::upload_send(
+        s, factory_client::upload_packet(total, 0, "V2.camd_upgrade.bin", data.data(), UPGRADE_DATA_MAX)));
+    bool closed = false;
+    EXPECT_EQ(factory_client::upload_read_answer(s, 30s, &closed), "upgrade failed");
+    EXPECT_TRUE(closed);
+    ::close(s);
+  }
+  EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING));
+  EXPECT_EQ(fake.upgrade_inits, 0);
+}
+
+TEST_F(UpgradeServerTest, AnImageThatFillsTheStagingIsTaken) {
+  std::vector<uint8_t> image = pattern(UPGRADE_IMAGE_MAX);
+  upload_options opt;
+  opt.packet_data = UPGRADE_DATA_MAX;
+  opt.answer_wait = 120s;  // 300 chunks with their pauses
+  auto r = upload("V2.camd_upgrade.bin", image, opt);
+  EXPECT_EQ(r.answer, "upgrade successful");
+  EXPECT_EQ(root.read("/mnt/npc/upgrade.bin").size(), image.size());
+  EXPECT_TRUE(file("/mnt/npc/upgrade.bin") == image);
+}
+
+// A tool that trickles its packet (a byte at a time, never five seconds
+// apart) loses the connection when the packet's time is up; an honest upload
+// waiting behind it is then served.
+TEST_F(UpgradeServerTest, ATricklingUploadDoesNotKeepAnHonestOneOut) {
+  int trickler = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+  ASSERT_GE(trickler, 0);
+  auto head = factory_client::upload_packet(5000, 0, "V2.camd_upgrade.bin", nullptr, 0, UPGRADE_HEAD_LEN + 5000);
+  std::atomic<bool> trickler_closed{false};
+  std::thread slow([&] {
+    for (size_t i = 0; i < head.size(); ++i) {
+      if (::send(trickler, &head[i], 1, MSG_NOSIGNAL) != 1) break;
+      bool closed = false;
+      factory_client::upload_read_answer(trickler, 1s, &closed);
+      if (closed) break;
+    }
+    trickler_closed = true;
+  });
+  // The trickler is being served before the honest tool connects.
+  std::this_thread::sleep_for(1500ms);
+  std::vector<uint8_t> image = pattern(5000);
+  upload_options opt;
+  opt.answer_wait = 90s;
+  auto r = upload("V3.camd_upgrade.bin", image, opt);
+  slow.join();
+  EXPECT_TRUE(trickler_closed);
+  ::close(trickler);
+  EXPECT_EQ(r.answer, "upgrade successful");
+  EXPECT_EQ(file("/mnt/npc/upgrade.bin"), image);
 }
 
 TEST_F(UpgradeServerTest, ARepeatedPacketIsTakenOnce) {
@@ -317,33 +432,79 @@ TEST_F(UpgradeServerTest, AStopEndsAnOpenConnectionAndFreesThePort) {
   EXPECT_TRUE(camd::test::wait_until(listening, 10s));
 }
 
-// Random and mutated packets over several connections: nothing crashes, the
-// flash is never touched, and a good upload is still served afterwards.
-TEST_F(UpgradeServerTest, RandomPacketsWriteNothingButTheStagingFile) {
-  std::mt19937 rng(20261217);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const char *names[] = {"V1.upgrade.bin", "V1.noname", "", "...", "V1.rootfs"};
-  for (int conn = 0; conn < 12; conn++) {
-    int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
-    ASSERT_GE(s, 0);
-    for (int n = 0; n < 20; n++) {
-      int32_t total = pick(0, 3) == 0 ? pick(-100000, 100000) : pick(1, 6000);
-      int32_t seq = pick(0, 3) == 0 ? pick(-3, 70000) : std::vector<int32_t>{0, 1, 2, kLast}[pick(0, 3)];
-      int len = pick(0, 2000);
-      std::vector<uint8_t> data(static_cast<size_t>(len));
-      for (auto &b : data) b = static_cast<uint8_t>(pick(0, 255));
-      int32_t field = pick(0, 4) == 0 ? pick(-50, 200) : -1;
-      auto bytes = factory_client::upload_packet(total, seq, names[pick(0, 4)], data.data(), len, field);
-      if (pick(0, 9) == 0) bytes[static_cast<size_t>(pick(0, UPGRADE_HEAD_LEN - 1))] ^= static_cast<uint8_t>(pick(1, 255));
-      if (!factory_client::upload_send(s, bytes)) break;
+// Random and mutated packets over several connections, beside tools that
+// trickle their packets, announce images larger than the staging file or name
+// them with versions that are no versions: nothing crashes, the flash is never
+// touched, and a tool that behaves is still served.
+TEST_F(UpgradeServerTest, RandomPacketsAndHostileToolsLeaveAnHonestUploadServed) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> attackers;
+  attackers.emplace_back([&] {
+    std::mt19937 rng(20261217);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const char *names[] = {"V1.upgrade.bin", "V1.noname", "", "...", "V1.rootfs"};
+    for (int conn = 0; conn < 12 && !stop; conn++) {
+      int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+      if (s < 0) continue;
+      for (int n = 0; n < 20; n++) {
+        int32_t total = pick(0, 3) == 0 ? pick(-100000, 100000) : pick(1, 6000);
+        int32_t seq = pick(0, 3) == 0 ? pick(-3, 70000) : std::vector<int32_t>{0, 1, 2, kLast}[pick(0, 3)];
+        int len = pick(0, 2000);
+        std::vector<uint8_t> data(static_cast<size_t>(len));
+        for (auto &b : data) b = static_cast<uint8_t>(pick(0, 255));
+        int32_t field = pick(0, 4) == 0 ? pick(-50, 200) : -1;
+        auto bytes = factory_client::upload_packet(total, seq, names[pick(0, 4)], data.data(), len, field);
+        if (pick(0, 9) == 0) bytes[static_cast<size_t>(pick(0, UPGRADE_HEAD_LEN - 1))] ^= static_cast<uint8_t>(pick(1, 255));
+        if (!factory_client::upload_send(s, bytes)) break;
+      }
+      ::close(s);
     }
-    ::close(s);
+  });
+  attackers.emplace_back([&] {
+    // A byte of a head every 700 ms, on one connection after the other.
+    auto head = factory_client::upload_packet(5000, 0, "V2.camd_upgrade.bin", nullptr, 0, UPGRADE_HEAD_LEN + 5000);
+    while (!stop) {
+      int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+      if (s < 0) continue;
+      bool closed = false;
+      for (size_t i = 0; i < head.size() && !closed && !stop; ++i) {
+        if (::send(s, &head[i], 1, MSG_NOSIGNAL) != 1) break;
+        factory_client::upload_read_answer(s, 700ms, &closed);
+      }
+      ::close(s);
+    }
+  });
+  attackers.emplace_back([&] {
+    // Lying announcements, answered and closed.
+    std::vector<uint8_t> data = pattern(1000);
+    for (int n = 0; !stop; ++n) {
+      int s = factory_client::upload_connect("127.0.0.1", FACTURE_UPGRADE_PORT);
+      if (s < 0) continue;
+      auto first = n % 2 == 0 ? factory_client::upload_packet(UPGRADE_IMAGE_MAX + 1 + n, 0, "V1.uImage", data.data(), 1000)
+                              : factory_client::upload_packet(3000, 0, "V1$(reboot).uImage", data.data(), 1000);
+      factory_client::upload_send(s, first);
+      bool closed = false;
+      factory_client::upload_read_answer(s, 30s, &closed);
+      ::close(s);
+    }
+  });
+  // The honest tool waits its turn behind the others.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<uint8_t> image = pattern(9000, round);
+    upload_options opt;
+    opt.answer_wait = 90s;
+    auto r = upload("V9.camd_upgrade.bin", image, opt);
+    EXPECT_EQ(r.answer, "upgrade successful") << round;
+    EXPECT_EQ(file("/mnt/npc/upgrade.bin"), image) << round;
   }
+  stop = true;
+  for (std::thread &t : attackers) t.join();
   EXPECT_FALSE(flash_touched());
   EXPECT_EQ(fake.reboots, 0);
   // Still serving.
   auto r = upload("V9.other.bin", pattern(2000));
   EXPECT_EQ(r.answer, "upgrade failed");
+  EXPECT_FALSE(root.exists(FACTURE_UPGRADE_STAGING));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j "$(nproc)" --target camd recorder_sim
+cmake --build "$top/build" -j "$(nproc)" --target camd recorder_sim VD_Factory_Tools
 
 root=${CAMD_ROOT:-$(mktemp -d /tmp/camd-run.XXXXXX)}
 CAMD_BINARY_DIR="$top/build" "$top/platform/host/rootfs/populate.sh" "$root"

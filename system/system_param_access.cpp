@@ -1,6 +1,7 @@
 // Parameter get and set keyed by type number. Every accepted set saves
 // system.json, changed or not: after a reset removed the file, a set of the
-// values already in force writes it again.
+// values already in force writes it again. A time zone or pan/tilt settings
+// the board cannot run with are refused before anything is stored.
 #include <cstring>
 
 #include "cpu_handle.h"
@@ -9,6 +10,7 @@
 #include "ptz_handle.h"
 #include "system_handle.h"
 #include "system_param.h"
+#include "utils_log.h"
 
 namespace {
 
@@ -73,6 +75,10 @@ int system_handle_param_set(int type, const void *in) {
       return 0;
     case SYSTEM_PARAM_TIME_SET: {
       const auto *conf = static_cast<const SystemNtpConf *>(in);
+      if (!system_zone_ok(conf->zone)) {
+        LOG_E("time zone %d refused: out of %d..%d", conf->zone, SYSTEM_ZONE_MIN, SYSTEM_ZONE_MAX);
+        return -1;
+      }
       SystemNtpConf next = p.time;
       next.zone = conf->zone;
       next.ntp.port = conf->ntp.port;
@@ -91,9 +97,16 @@ int system_handle_param_set(int type, const void *in) {
       store(p.ircut, next);
       return 0;
     }
-    case SYSTEM_PARAM_PTZ_SET:
-      store(p.ptz, *static_cast<const SystemPtzParam *>(in));
+    case SYSTEM_PARAM_PTZ_SET: {
+      const auto *ptz = static_cast<const SystemPtzParam *>(in);
+      if (!system_ptz_param_ok(*ptz)) {
+        LOG_E("ptz settings refused: speed %u, steps %u x %u, each %u x %u beyond the motor", ptz->speed,
+              ptz->h_total_step, ptz->v_total_step, ptz->h_each_step, ptz->v_each_step);
+        return -1;
+      }
+      store(p.ptz, *ptz);
       return 0;
+    }
     default:
       return -1;
   }

@@ -13,6 +13,11 @@
 
 #define MOTOR_NODE "/dev/motor"
 
+// What the driver takes: MOTOR_SPEED from 1 to MOTOR_SPEED_MAX (others are
+// refused), and an axis of at most MOTOR_TRAVEL_MAX steps from end to end.
+#define MOTOR_SPEED_MAX 1000
+#define MOTOR_TRAVEL_MAX 65535
+
 enum : unsigned long {
   MOTOR_STOP = 1,
   MOTOR_RESET = 2,

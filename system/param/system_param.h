@@ -34,5 +34,16 @@ void system_param_device_default(SystemDeviceInfo *device);
 // The ability section from the build info.
 void system_param_ability_default(SystemAbility *ability);
 
+// The pan/tilt section's defaults.
+SystemPtzParam system_param_ptz_default();
+
+// Whether the motor can run the pan/tilt settings: a speed it takes, travels
+// and steps no longer than an axis it drives.
+bool system_ptz_param_ok(const SystemPtzParam &ptz);
+// Settings of a loaded record that the board cannot run with (pan/tilt beyond
+// the motor, a time zone outside UTC-12 to UTC+14) take their defaults, each
+// logged. True when any did.
+bool system_param_bound(SystemParam *p);
+
 // The key table of SystemParam, in the file's key order.
 extern const kinfo system_param_kinfo[];

@@ -101,6 +101,10 @@ void system_param_ability_default(SystemAbility *a) {
   a->reserver_default_off[10] = 3;
 }
 
+SystemPtzParam system_param_ptz_default() {
+  return SystemPtzParam{0, 200, 1564, 266, 782, 133, 80, 30, 782, 133, 1, 30000, 1};
+}
+
 void system_param_default_fill(SystemParam *p) {
   const SystemBuildInfo &b = s_build;
   p->wdg = SystemWdgParam{0, 5};
@@ -121,7 +125,7 @@ void system_param_default_fill(SystemParam *p) {
   p->time.ntp.refresh_time = 300;
   set_text(p->time.ntp.server, kDefaultNtpServer);
   p->uart.enable = 0;
-  p->ptz = SystemPtzParam{0, 200, 1564, 266, 782, 133, 80, 30, 782, 133, 1, 30000, 1};
+  p->ptz = system_param_ptz_default();
   p->log = SystemLogParam{};
   p->log.enable = 1;
   p->log.plevel = static_cast<uint32_t>(b.plog_level);

@@ -36,6 +36,9 @@ int system_param_init(SystemParam *p, const SystemBuildInfo *build) {
   // The save comes below, once the identity is in.
   store.save_when_none = false;
   camd::param_file_load(store);
+  // What the board cannot run takes its default; the save below makes the
+  // next start clean.
+  system_param_bound(p);
   // Identity and abilities always come from this build and this board.
   system_param_device_default(&p->device);
   system_param_ability_default(&p->ability);

@@ -1,5 +1,6 @@
 // Tracking moves of the motor backend, on the detectors' threads.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "ptz_gpio.h"
@@ -11,9 +12,10 @@ namespace {
 
 constexpr int kSlow = 100;  // the speed of a stopped follow
 
+// Steps are 64-bit: twice an each-step does not fit an int for every setting.
 struct Step {
-  int x = 0;
-  int y = 0;
+  int64_t x = 0;
+  int64_t y = 0;
   int speed = 0;
 };
 
@@ -59,8 +61,8 @@ bool follow_step(PtzGpioState &s, const MotorMessage &m, int dx, int tracking, i
 
 // Track mode 0, grid: fixed steps by the cell of a 640 x 360 picture.
 Step grid_step(const SystemPtzParam &info, int dx, int dy) {
-  const int he = ptz_steps(info.h_each_step);
-  const int ve = ptz_steps(info.v_each_step);
+  const int64_t he = info.h_each_step;
+  const int64_t ve = info.v_each_step;
   Step st;
   if (info.tracke_direction & 1u) {
     if (dx >= 1 && dx <= 125)
@@ -92,8 +94,8 @@ Step grid_step(const SystemPtzParam &info, int dx, int dy) {
 void track_move(PtzGpioState &s, const MotorMessage &m, Step st, int mirror) {
   if (mirror == 3 || mirror == 1) st.x = -st.x;
   if (mirror == 3 || mirror == 2) st.y = -st.y;
-  const int h = static_cast<int>(std::clamp<int64_t>(int64_t{m.x} + st.x, 0, ptz_steps(s.info->h_total_step)));
-  const int v = static_cast<int>(std::clamp<int64_t>(int64_t{m.y} + st.y, 0, ptz_steps(s.info->v_total_step)));
+  const int h = static_cast<int>(std::clamp<int64_t>(m.x + st.x, 0, ptz_steps(s.info->h_total_step)));
+  const int v = static_cast<int>(std::clamp<int64_t>(m.y + st.y, 0, ptz_steps(s.info->v_total_step)));
   ptz_motor_speed(st.speed);
   ptz_motor_move(h - m.x, v - m.y);
   ptz_gpio_position(h, v, false);
@@ -122,11 +124,13 @@ int ptz_gpio_set_move_track(int track_mode, int dx, int dy, int tracking, int ca
       track_move(s, m, st, mirror);
       s.iflast_stop = false;
     }
-    LOG_T("Motion (%d, %d) %d: (%d, %d), mode_type.mode:%d", dx, dy, st.speed, st.x, st.y, mirror);
+    LOG_T("Motion (%d, %d) %d: (%lld, %lld), mode_type.mode:%d", dx, dy, st.speed, static_cast<long long>(st.x),
+          static_cast<long long>(st.y), mirror);
   } else if (track_mode == 0) {
     const Step st = grid_step(*s.info, dx, dy);
     track_move(s, m, st, mirror);
-    LOG_T("Motion (%d, %d) (%d, %d) mode_type.mode:%d", dx, dy, st.x, st.y, mirror);
+    LOG_T("Motion (%d, %d) (%lld, %lld) mode_type.mode:%d", dx, dy, static_cast<long long>(st.x),
+          static_cast<long long>(st.y), mirror);
   }
   return 0;
 }

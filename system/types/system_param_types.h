@@ -94,6 +94,13 @@ struct SystemNtpConf {
   SystemNtpParam ntp;
 };
 
+// The zones in use in the world, UTC-12 to UTC+14, in seconds east of UTC:
+// what every way in (the settings file, the setting command, the factory
+// tool) takes.
+inline constexpr int32_t SYSTEM_ZONE_MIN = -12 * 3600;
+inline constexpr int32_t SYSTEM_ZONE_MAX = 14 * 3600;
+constexpr bool system_zone_ok(int64_t zone) { return zone >= SYSTEM_ZONE_MIN && zone <= SYSTEM_ZONE_MAX; }
+
 // Device abilities reported to the factory tool.
 struct SystemAbility {
   uint32_t c_device_type;

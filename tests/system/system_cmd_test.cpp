@@ -1,6 +1,8 @@
 // The system module's commands as other modules send them over the SDK bus.
 #include <cstring>
+#include <climits>
 #include <filesystem>
+#include <string>
 
 #include "system_handle.h"
 #include "system_module_fixture.h"
@@ -253,6 +255,80 @@ TEST_F(SystemParamSetTest, TimeSectionWritesTheZoneAndAsksForASync) {
   ASSERT_EQ(cmd(SDK_CMD_SYSTEM_NTP_CONF_SET, &t), 0);
   ASSERT_EQ(init(), 0);
   EXPECT_EQ(get<SystemNtpConf>(SDK_CMD_SYSTEM_NTP_CONF_GET).zone, -43200);
+}
+
+// A zone outside UTC-12 to UTC+14 is refused before anything is stored,
+// written or saved; the ends of that range and a set after a refusal work.
+TEST_F(SystemParamSetTest, TimeZoneOutsideTheWorldsZonesIsRefused) {
+  const SystemNtpConf start = get<SystemNtpConf>(SDK_CMD_SYSTEM_NTP_CONF_GET);
+  const struct {
+    int32_t zone;
+    int result;
+  } cases[] = {
+      {1000000, -1}, {136169776, -1}, {INT32_MIN, -1}, {INT32_MAX, -1}, {-43201, -1},
+      {50401, -1},   {-43200, 0},     {50400, 0},      {19800, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.zone);
+    forget_files();
+    fake().calls.clear();
+    const int32_t before = fake().ntp_conf->zone;
+    SystemNtpConf t = start;
+    t.zone = c.zone;
+    t.ntp.refresh_time = 900;
+    EXPECT_EQ(cmd(SDK_CMD_SYSTEM_NTP_CONF_SET, &t), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(fake().calls, (std::vector<std::string>{"system_handle_timezone_set(" + std::to_string(c.zone) + ")",
+                                                        "ntp_handle_sync_immediately"}));
+      EXPECT_TRUE(saved());
+      EXPECT_EQ(fake().ntp_conf->zone, c.zone);
+    } else {
+      EXPECT_TRUE(fake().calls.empty());
+      EXPECT_FALSE(root.exists("/mnt/config/json/system.json"));
+      EXPECT_EQ(fake().ntp_conf->zone, before);
+      EXPECT_EQ(fake().ntp_conf->ntp.refresh_time, start.ntp.refresh_time);  // nothing of it taken
+    }
+  }
+  EXPECT_NE(root.read("/tmp/system.log").find("]time zone 1000000 refused"), std::string::npos);
+}
+
+// Pan/tilt settings beyond the motor are refused before anything is stored or
+// saved; the ends of what it takes are stored.
+TEST_F(SystemParamSetTest, PtzSettingsBeyondTheMotorAreRefused) {
+  const SystemPtzParam start = get<SystemPtzParam>(SDK_CMD_SYSTEM_PTZ_CONF_GET);
+  const struct {
+    uint32_t SystemPtzParam::*field;
+    uint32_t value;
+    int result;
+  } cases[] = {
+      {&SystemPtzParam::speed, 1001, -1},
+      {&SystemPtzParam::speed, 2313682944u, -1},  // 1e19 modulo 2^32
+      {&SystemPtzParam::h_total_step, 0xFFFFFFFFu, -1},
+      {&SystemPtzParam::v_total_step, 65536, -1},
+      {&SystemPtzParam::h_each_step, 1215752191u, -1},  // 99999999999 modulo 2^32
+      {&SystemPtzParam::v_each_step, 0x7FFFFFFFu, -1},
+      {&SystemPtzParam::speed, 1000, 0},
+      {&SystemPtzParam::speed, 0, 0},
+      {&SystemPtzParam::h_total_step, 65535, 0},
+      {&SystemPtzParam::h_each_step, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " -> " + std::to_string(c.result));
+    forget_files();
+    const SystemPtzParam before = *fake().ptz_param;
+    SystemPtzParam p = start;
+    p.*c.field = c.value;
+    p.tracke_reset_time = 5000;
+    EXPECT_EQ(cmd(SDK_CMD_SYSTEM_PTZ_CONF_SET, &p), c.result);
+    if (c.result == 0) {
+      EXPECT_TRUE(saved());
+      EXPECT_EQ(fake().ptz_param->*c.field, c.value);
+    } else {
+      EXPECT_FALSE(root.exists("/mnt/config/json/system.json"));
+      EXPECT_EQ(std::memcmp(fake().ptz_param, &before, sizeof before), 0);
+    }
+  }
+  EXPECT_NE(root.read("/tmp/system.log").find("]ptz settings refused: speed 1001,"), std::string::npos);
 }
 
 TEST_F(SystemParamSetTest, PtzSectionAndThePositionSave) {

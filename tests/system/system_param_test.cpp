@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "partial_param_file.h"
 #include "system_test_build.h"
 #include "temp_root.h"
@@ -16,6 +18,7 @@
 namespace {
 
 using camd::test::for_each_partial_file;
+using camd::test::LogCapture;
 using camd::test::RootTest;
 
 constexpr const char *kMain = "/mnt/config/json/system.json";
@@ -290,6 +293,66 @@ TEST_F(SystemParamTest, NegativeZoneReadsBackUnchanged) {
     p.time.zone = zone;
     ASSERT_EQ(system_param_save(&p), 0);
     EXPECT_EQ(load().time.zone, zone);
+  }
+}
+
+// Settings the board cannot run with take their defaults at the load, each
+// with one log line, and the file is saved so the next start is clean;
+// values at the ends of what works are kept.
+TEST_F(SystemParamTest, SettingsTheBoardCannotRunTakeTheirDefaults) {
+  struct Case {
+    const char *text;  // system.json
+    std::function<int64_t(const SystemParam &)> value;
+    int64_t expected;
+    const char *logged;  // nullptr: kept without a word
+  };
+  const auto speed = [](const SystemParam &p) { return int64_t{p.ptz.speed}; };
+  const auto h_total = [](const SystemParam &p) { return int64_t{p.ptz.h_total_step}; };
+  const auto v_total = [](const SystemParam &p) { return int64_t{p.ptz.v_total_step}; };
+  const auto h_each = [](const SystemParam &p) { return int64_t{p.ptz.h_each_step}; };
+  const auto v_each = [](const SystemParam &p) { return int64_t{p.ptz.v_each_step}; };
+  const auto zone = [](const SystemParam &p) { return int64_t{p.time.zone}; };
+  const Case cases[] = {
+      {R"({"ptz":{"speed":1e19}})", speed, 200, "]ptz speed "},
+      {R"({"ptz":{"speed":1001}})", speed, 200, "]ptz speed 1001 out of 0..1000, 200 taken"},
+      {R"({"ptz":{"speed":-1}})", speed, 200, "]ptz speed -1 out of"},
+      {R"({"ptz":{"speed":1000}})", speed, 1000, nullptr},
+      {R"({"ptz":{"speed":0}})", speed, 0, nullptr},
+      {R"({"ptz":{"h_total_step":-1}})", h_total, 1564, "]ptz h_total_step -1 out of 0..65535, 1564 taken"},
+      {R"({"ptz":{"v_total_step":65536}})", v_total, 266, "]ptz v_total_step 65536 out of"},
+      {R"({"ptz":{"h_total_step":65535}})", h_total, 65535, nullptr},
+      {R"({"ptz":{"h_each_step":99999999999}})", h_each, 80, "]ptz h_each_step "},
+      {R"({"ptz":{"h_each_step":2147483647}})", h_each, 80, "]ptz h_each_step 2147483647 out of"},
+      {R"({"ptz":{"v_each_step":-30}})", v_each, 30, "]ptz v_each_step -30 out of"},
+      {R"({"ptz":{"v_each_step":0}})", v_each, 0, nullptr},
+      {R"({"time":{"zone":1000000}})", zone, 0, "]time zone 1000000 out of -43200..50400, 0 taken"},
+      {R"({"time":{"zone":136169776}})", zone, 0, "]time zone 136169776 out of"},
+      {R"({"time":{"zone":-43201}})", zone, 0, "]time zone -43201 out of"},
+      {R"({"time":{"zone":50401}})", zone, 0, "]time zone 50401 out of"},
+      {R"({"time":{"zone":-43200}})", zone, -43200, nullptr},
+      {R"({"time":{"zone":50400}})", zone, 50400, nullptr},
+      {R"({"time":{"zone":19800}})", zone, 19800, nullptr},
+  };
+  LogCapture log{root};
+  const auto logged_since = [&](size_t from) { return log.text().substr(from); };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    size_t from = log.text().size();
+    root.write(kMain, c.text);
+    EXPECT_EQ(c.value(load()), c.expected);
+    const std::string lines = logged_since(from);
+    if (c.logged != nullptr) {
+      EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
+      EXPECT_EQ(lines.find(" taken"), lines.rfind(" taken")) << lines;  // one line
+    } else {
+      EXPECT_EQ(lines.find(" taken"), std::string::npos) << lines;
+    }
+    // Saved as loaded: the next start finds nothing to say.
+    from = log.text().size();
+    EXPECT_EQ(c.value(load()), c.expected);
+    EXPECT_EQ(logged_since(from).find(" taken"), std::string::npos) << logged_since(from);
+    std::filesystem::remove(root.host(kMain));
+    std::filesystem::remove(root.host(kBck));
   }
 }
 

@@ -23,10 +23,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "motor_ioctl.h"
+
 namespace camd::host {
 
 inline constexpr const char *kMotorPositionFile = "/var/lib/hostmotor/position";
-inline constexpr int32_t kMotorMaxSpeed = 1000;
+inline constexpr int32_t kMotorMaxSpeed = MOTOR_SPEED_MAX;
 // Speed in force until the first MOTOR_SPEED.
 inline constexpr int32_t kMotorDefaultSpeed = 200;
 // Ends of travel until a test sets others (the default settings' totals).

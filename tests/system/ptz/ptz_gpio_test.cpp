@@ -3,6 +3,7 @@
 #include "ptz_gpio.h"
 
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "motor_ioctl.h"
@@ -189,6 +190,29 @@ TEST_F(PtzGpioTest, GridTrackingStaysInsideTheTravelAndWaitsForAStandingMotor) {
   EXPECT_EQ(ptz_gpio_set_move_track(0, 600, 180, 0, 0), -1);
   EXPECT_TRUE(moves().empty());
   ptz_gpio_keep_stop();
+}
+
+// Grid steps of twice an each-step that does not fit an int still go the
+// way of the cell, to the end of the travel.
+TEST_F(PtzGpioTest, GridTrackingWithHugeEachStepsGoesTheRightWay) {
+  struct Case {
+    uint32_t each;
+    int dx, dy, h, v;
+  } cases[] = {
+      {0x7FFFFFFFu, 10, 10, 0, 266},      {0x7FFFFFFFu, 600, 340, 1564, 0},
+      {0xFFFFFFFFu, 10, 10, 0, 266},      {0xFFFFFFFFu, 600, 340, 1564, 0},
+      {0x40000000u, 600, 10, 1564, 266},  {0x40000000u, 10, 340, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.each) + " " + std::to_string(c.dx));
+    place(782, 133);
+    param_.h_each_step = param_.v_each_step = c.each;
+    param_.tracke_direction = 3;
+    ASSERT_EQ(ptz_gpio_set_move_track(0, c.dx, c.dy, 0, 0), 0);
+    EXPECT_EQ(param_.h_cur_pos, static_cast<uint32_t>(c.h));
+    EXPECT_EQ(param_.v_cur_pos, static_cast<uint32_t>(c.v));
+    EXPECT_TRUE(motor_at(c.h, c.v));
+  }
 }
 
 // Motion follow: a small offset does not start a stopped (slow) motor, but

@@ -128,6 +128,40 @@ TEST_F(PtzSystemTest, APersonWalkingAcrossIsFollowedAndTheHeadReturns) {
   EXPECT_TRUE(motor_at(782, 133, 30s));
 }
 
+// Settings beyond the motor in system.json take their defaults at the start
+// and the file is saved with them; a setting command with such values is
+// refused. Steps and tracking go on with the defaults.
+TEST_F(PtzSystemTest, SettingsBeyondTheMotorTakeTheDefaultsAndThePanTiltStillWorks) {
+  root.write("/mnt/config/json/system.json",
+             R"({"ptz":{"speed":1e19,"h_total_step":-1,"v_total_step":70000,"h_each_step":99999999999,)"
+             R"("v_each_step":2147483647}})");
+  start();
+  SystemPtzParam p{};
+  ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_SYSTEM_PTZ_CONF_GET, &p), 0);
+  EXPECT_EQ(p.speed, 200u);
+  EXPECT_EQ(p.h_total_step, 1564u);
+  EXPECT_EQ(p.v_total_step, 266u);
+  EXPECT_EQ(p.h_each_step, 80u);
+  EXPECT_EQ(p.v_each_step, 30u);
+  const std::string json = root.read("/mnt/config/json/system.json");
+  EXPECT_NE(json.find("\"h_each_step\":\t80,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"speed\":\t200,"), std::string::npos) << json;
+  EXPECT_TRUE(motor_at(782, 133, 0ms));
+
+  SystemPtzParam bad = p;
+  bad.h_each_step = 0x7FFFFFFFu;
+  EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_SYSTEM_PTZ_CONF_SET, &bad), -1);
+  ASSERT_EQ(turn(PTZ_CMD_LEFT), 0);
+  EXPECT_TRUE(motor_at(702, 133));
+  EXPECT_EQ(host::host_motor_state().speed, 200);
+  ASSERT_EQ(turn(PTZ_CMD_UP), 0);
+  EXPECT_TRUE(motor_at(702, 163));
+  std::this_thread::sleep_for(3100ms);  // the quiet time after a manual command
+  ASSERT_NE(PtzTest::person_tracker, nullptr);
+  ASSERT_EQ(PtzTest::person_tracker(600, 20), 0);
+  EXPECT_TRUE(motor_at(702 + 160, 163));  // the default tracks across only
+}
+
 // After an abnormal end (the termination handler leaves the exit flag) the
 // head stays where it is, and the camera starts all the same.
 TEST_F(PtzSystemTest, AfterAnAbnormalEndTheHeadStaysWhereItIs) {

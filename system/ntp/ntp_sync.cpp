@@ -144,24 +144,30 @@ int ntp_sync_once(const char *server, int port) {
     return -1;
   }
 
-  const int64_t t1_ntp = ntp_seconds(t1);
-  const int64_t t4_ntp = ntp_seconds(camd::wall_seconds());
-  const int64_t diff = t4_ntp - t1_ntp;
+  // NTP seconds wrap every 136 years (the first time in 2036): differences
+  // are taken as signed 32-bit numbers, which is right whatever the era as
+  // long as the clocks are less than 68 years apart.
+  const uint32_t t1_ntp = ntp_seconds(t1);
+  const uint32_t t4_ntp = ntp_seconds(camd::wall_seconds());
+  const int64_t diff = ntp_difference(t4_ntp, t1_ntp);
   if (diff < 0 || diff > kMaxExchangeS) {
     LOG_E("diftime:%lld", static_cast<long long>(diff));
     return -1;
   }
   const SntpTimes times = sntp_times(reply);
-  const int64_t offset = ((static_cast<int64_t>(times.receive) - t1_ntp) + (static_cast<int64_t>(times.transmit) - t4_ntp)) / 2;
-  const int64_t now = camd::wall_seconds();
-  const int64_t new_time = now + offset;
+  const int64_t offset = (ntp_difference(times.receive, t1_ntp) + ntp_difference(times.transmit, t4_ntp)) / 2;
+  // The clock moves by whole seconds and keeps its fraction: a clock that is
+  // right stays where it is.
+  const int64_t now_ms = camd::wall_ms();
+  const int64_t new_ms = now_ms + offset * 1000;
+  const int64_t new_time = new_ms / 1000;
   NtpHandle &h = ntp_handle();
   const int64_t last = h.lasttimestamp;
   if (last != 0 && new_time - last >= kMaxForwardJumpS) {
     LOG_E("ntp timestamp erro %lld", static_cast<long long>(new_time));
     return -1;
   }
-  camd::wall_set_ms(new_time * 1000);
+  camd::wall_set_ms(new_ms);
   h.lasttimestamp = new_time;
   LOG_D("g_ntp.lasttimestamp:%lld", static_cast<long long>(new_time));
   ++h.sync_times;

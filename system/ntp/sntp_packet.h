@@ -16,6 +16,10 @@ inline uint32_t ntp_seconds(int64_t unix_seconds) {
   return static_cast<uint32_t>(static_cast<uint64_t>(unix_seconds + kNtpUnixOffset));
 }
 
+// b - a for two NTP times within 68 years of each other, whichever sides of
+// a wrap of the seconds they lie on.
+inline int64_t ntp_difference(uint32_t b, uint32_t a) { return static_cast<int32_t>(b - a); }
+
 // The request: leap indicator 0, version 3, mode 3 (client); the local send
 // time t1 (NTP seconds) in the originate seconds and, with nonce as its
 // fraction, in the transmit timestamp, which a server echoes.

@@ -164,6 +164,48 @@ TEST_F(NtpSyncTest, TwoHundredDaysAheadOfTheLastSettingIsRefused) {
   EXPECT_TRUE(clock_near(kServerTime + 400 * kDay));
 }
 
+// A clock that is right is not stepped back to the start of its second.
+TEST_F(NtpSyncTest, AClockThatIsRightKeepsItsFraction) {
+  for (int64_t fraction_ms : {500, 900}) {
+    SCOPED_TRACE(fraction_ms);
+    ntp_handle_uninit();
+    ASSERT_EQ(wall_set_ms(kServerTime * 1000 + fraction_ms), 0);
+    const int64_t before = wall_ms();
+    serve(kServerTime);
+    ASSERT_EQ(sync(), 0);
+    EXPECT_GE(wall_ms(), before);
+    EXPECT_TRUE(clock_near(kServerTime));
+  }
+}
+
+// NTP seconds wrap on 2036-02-07 at 06:28:16 UTC. The server's time is taken
+// whichever sides of the wrap the device's clock and the server's lie on,
+// within 68 years of each other (an unset clock of 1970 and a server of 2037).
+TEST_F(NtpSyncTest, TheServersTimeIsTakenAcrossTheWrapOfTheNtpSeconds) {
+  constexpr int64_t kWrap = 2085978496;
+  const struct {
+    const char *what;
+    int64_t local, server;
+  } cases[] = {
+      {"clock before the wrap, server after", kWrap - 20, kWrap + 100},
+      {"clock after the wrap, server before", kWrap + 100, kWrap - 3600},
+      {"both after the wrap", kWrap + 50, kWrap + 3600},
+      {"unset clock, server in 2037", 86400, 2114380800},
+      {"unset clock, server in 2031", 86400, kServerTime},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ntp_handle_uninit();
+    ASSERT_EQ(wall_set_ms(c.local * 1000), 0);
+    serve(c.server);
+    ASSERT_EQ(sync(), 0);
+    EXPECT_TRUE(clock_near(c.server)) << wall_seconds();
+    // And the next exchange, from there, stays there.
+    ASSERT_EQ(sync(), 0);
+    EXPECT_TRUE(clock_near(c.server)) << wall_seconds();
+  }
+}
+
 TEST_F(NtpSyncTest, EmptyServerNameIsReported) {
   EXPECT_EQ(ntp_sync_once("", 123), -1);
   EXPECT_THAT(log(), HasSubstr("]ntp server name is empty"));

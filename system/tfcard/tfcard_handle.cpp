@@ -124,8 +124,15 @@ int tfcard_info_get(uint64_t *total_mb, uint64_t *free_mb) {
   if (total_mb == nullptr || free_mb == nullptr) return -1;
   *total_mb = 0;
   *free_mb = 0;
-  if (is_card_mount() == 0) {
+  const int state = is_card_mount();
+  if (state == 0) {
     LOG_W("sd card is not insert !");
+    return -1;
+  }
+  // Unmounted, the mount point is a folder of the flash: its size is not the
+  // card's.
+  if (state != 2) {
+    LOG_W("sd card is not mounted !");
     return -1;
   }
   tf_space_info info{};

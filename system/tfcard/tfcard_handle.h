@@ -15,5 +15,5 @@ int tfcard_handle_self_check();
 int is_card_mount();
 // Formats and remounts the card; 0 or -1.
 int tfcard_do_format();
-// Total and free MB of the card; -1 (both 0) without a card.
+// Total and free MB of the card; -1 (both 0) without a card mounted.
 int tfcard_info_get(uint64_t *total_mb, uint64_t *free_mb);

@@ -141,6 +141,21 @@ TEST_F(TfcardTest, SizeOfTheCard) {
   EXPECT_THAT(log(), HasSubstr("]total_size:"));
 }
 
+// A card in the slot but not mounted: the mount point is a folder of the
+// flash, whose size is not the card's.
+TEST_F(TfcardTest, SizeOfACardThatIsNotMountedIsNotReported) {
+  root.write(std::string(CardSlot::kMountPoint) + "/.keep", "");
+  ASSERT_TRUE(slot_.insert("--no-mount"));
+  ASSERT_EQ(tfcard_handle_init(path_), 0);
+  ASSERT_EQ(is_card_mount(), 1);
+  uint64_t total = 1, free_mb = 1;
+  EXPECT_EQ(tfcard_info_get(&total, &free_mb), -1);
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(free_mb, 0u);
+  EXPECT_THAT(log(), HasSubstr("]sd card is not mounted !"));
+  EXPECT_THAT(log(), Not(HasSubstr("]total_size:")));
+}
+
 TEST_F(TfcardTest, FormatWithoutACardFails) {
   ASSERT_EQ(tfcard_handle_init(path_), 0);
   EXPECT_EQ(tfcard_do_format(), -1);

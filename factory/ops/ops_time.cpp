@@ -7,6 +7,7 @@
 #include "ops_slots.h"
 #include "prog_run.h"
 #include "system_cmd.h"
+#include "utils_log.h"
 
 namespace factory_ops {
 
@@ -32,16 +33,23 @@ int OnSetTime(TlibSession *session, const char *time, int length) {
   return 1;
 }
 
+// The tool sends hours from UTC-12: 12 is UTC.
 int OnSetTimeZone(TlibSession *session, const char *value, int length) {
   if (session == nullptr || value == nullptr) return 0;
   char text[16];
   ops_text(value, length, text, sizeof text);
-  const int v = std::atoi(text);
-  std::printf("nTimeZone = %d  \n", v - 12);
+  // Up to 15 digits: the zone below cannot overflow 64 bits.
+  const long long v = std::strtoll(text, nullptr, 10);
+  std::printf("nTimeZone = %lld  \n", v - 12);
+  const long long zone = v * 3600 - 43200;
+  if (!system_zone_ok(zone)) {
+    LOG_E("time zone %lld refused: UTC-12 to UTC+14 are 0 to 26", v);
+    return 0;
+  }
   SystemNtpConf conf{};
   static_assert(sizeof conf == 80);
   if (!OPS_BUS(SDK_CMD_SYSTEM_NTP_CONF_GET, &conf)) return 0;
-  conf.zone = v * 3600 - 43200;
+  conf.zone = static_cast<int32_t>(zone);
   return OPS_BUS(SDK_CMD_SYSTEM_NTP_CONF_SET, &conf) ? 1 : 0;
 }
 

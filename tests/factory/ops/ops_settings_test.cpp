@@ -71,6 +71,35 @@ TEST_F(Settings, TimeZoneStoresSecondsEastOfUtc) {
   EXPECT_EQ(call(ops().OnSetTimeZone, "20"), 0);
 }
 
+// Hours from UTC-12 outside 0 to 26 (UTC-12 to UTC+14) are refused before
+// the time section is read or set, whatever their size.
+TEST_F(Settings, TimeZoneOutsideTheWorldsZonesIsRefused) {
+  SystemNtpConf conf{};
+  conf.zone = 3600;
+  std::vector<SystemNtpConf> sets;
+  bus.on_get(SDK_CMD_SYSTEM_NTP_CONF_GET, conf);
+  bus.on_set(SDK_CMD_SYSTEM_NTP_CONF_SET, &sets);
+  const struct {
+    const char *value;
+    int result;
+    int32_t zone;
+  } cases[] = {
+      {"1000000", 0, 0},          {"596524", 0, 0},          {"2147483647", 0, 0},
+      {"999999999999999", 0, 0},  {"-99999999999999", 0, 0}, {"-1", 0, 0},
+      {"27", 0, 0},               {"26", 1, 50400},          {"0", 1, -43200},
+      {"12", 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    sets.clear();
+    EXPECT_EQ(call(ops().OnSetTimeZone, c.value), c.result);
+    ASSERT_EQ(sets.size(), c.result == 1 ? 1u : 0u);
+    if (c.result == 1) {
+      EXPECT_EQ(sets[0].zone, c.zone);
+    }
+  }
+}
+
 TEST_F(Settings, NightVisionTextSelectsTheIrCutMode) {
   SystemIrcutConf conf{};
   conf.mode = 7;

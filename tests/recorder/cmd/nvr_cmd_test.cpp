@@ -3,6 +3,7 @@
 // camera queues for the recorder is taken off the real send queue.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -249,6 +250,23 @@ TEST_F(NvrCmd, TimeIsSetFromTheLow32BitsAndTheZoneIsNotApplied) {
   // A body that does not decode sets nothing and still answers 0.
   EXPECT_EQ(handle(payload(MSG_CODE_SET_SYSTEM_TIME, nullptr, {0x08})), 0);
   EXPECT_EQ(g.time_set.size(), 2u);
+}
+
+// A zone that no place uses is said to be refused; the clock is set all the
+// same (the zone is never applied).
+TEST_F(NvrCmd, TimeZoneOutsideTheWorldsZonesIsRefused) {
+  camd::test::LogCapture log(root);
+  Kelvano__Messages__SetSystemTime t = KELVANO__MESSAGES__SET_SYSTEM_TIME__INIT;
+  t.has_utc_time = t.has_time_zone = 1;
+  t.utc_time = 1700000000;
+  for (int32_t zone : {1000000, INT32_MIN, INT32_MAX, -13, 15, -12, 14, 0}) {
+    t.time_zone = zone;
+    EXPECT_EQ(handle(payload(MSG_CODE_SET_SYSTEM_TIME, &t.base)), 0);
+  }
+  EXPECT_EQ(g.time_set.size(), 8u);
+  for (int32_t zone : {1000000, INT32_MIN, INT32_MAX, -13, 15})
+    EXPECT_EQ(log.count("time_zone:" + std::to_string(zone) + " refused"), 1) << zone;
+  for (int32_t zone : {-12, 14, 0}) EXPECT_EQ(log.count("time_zone:" + std::to_string(zone) + " refused"), 0) << zone;
 }
 
 TEST_F(NvrCmd, LoginResultSetsTheConnectionStatus) {

@@ -53,9 +53,13 @@ inline constexpr int RF_PAIRING_EVENT_READY = 1;  // the pairing handshake is co
 extern "C" {
 
 // Initialises the library in the slave role with the camera's RF id: starts
-// the chip and the link thread. 0, or the chip initialisation's negative result.
+// the chip and the link thread. 0, or the chip initialisation's negative
+// result. Initialised already: 0 with the same id, -16 with another (the
+// running library keeps its id until rf_cleanup).
 int rf_slave_init(uint32_t local_id);
-// Stops the link thread, releases the library and shuts the chip down.
+// Stops the link thread, releases the library and shuts the chip down. Calls
+// still in progress on other threads end with the library's failure results;
+// what they use stays allocated until they have.
 void rf_cleanup();
 // Sets an option (value of length bytes). 0 or negative.
 int rf_setopt(int code, const uint32_t *value, int length);

@@ -9,8 +9,8 @@ namespace {
 
 int send_entry(const void *data, int length, int need_ack, uint32_t remote_id, uint32_t ack_bitmap[2],
                int header_type) {
-  RfContext *c = rf_context();
-  if (c == nullptr) return -1;
+  RfContextHold c;
+  if (!c) return -1;
   if (data == nullptr) return kRfErrInval;
   RfStat *st = rf_find_station(*c->link, remote_id);
   if (st == nullptr) return kRfErrInval;
@@ -20,7 +20,8 @@ int send_entry(const void *data, int length, int need_ack, uint32_t remote_id, u
 }
 
 int recv_entry(void *buffer, int buffer_len, uint32_t flags, uint32_t *src_id, int header_type) {
-  if (rf_context() == nullptr) return -1;
+  RfContextHold c;
+  if (!c) return -1;
   return socket_recvfrom(buffer, buffer_len, flags, src_id, header_type);
 }
 

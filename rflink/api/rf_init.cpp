@@ -15,31 +15,30 @@
 
 namespace {
 
-// What an initialised library owns; rf_context() publishes it.
+constexpr int kErrBusy = -16;  // initialised already, with another id
+
+// What an initialised library owns. It is published with its context, and
+// every API call holds it while it runs: clean-up ends the link thread and
+// lets go of it, and its memory goes with the last call that still held it.
 struct Library {
-  std::unique_ptr<RfContext> ctx;
-  std::unique_ptr<RfLinkTaskCtx> link;
+  RfContext ctx{};  // zero-filled
+  RfLinkTaskCtx link;
+  Library() {
+    rf_link_ctx_init(link);
+    ctx.link = &link;
+  }
+  ~Library() { rf_link_ctx_close(link); }
+  Library(const Library &) = delete;
+  Library &operator=(const Library &) = delete;
 };
-// Never destroyed: a process may end (exit on a signal, a reboot) while the
-// link thread runs, and destroying its state under it would end the process
-// in std::terminate instead of its own exit status.
-Library &g_lib = *new Library;
-std::mutex g_init_mu;  // initialisation and clean-up, one at a time
 
-void make_context() {
-  std::srand(static_cast<unsigned>(rf_now_us()));
-  g_lib.ctx = std::make_unique<RfContext>();  // zero-filled
-  g_lib.link = std::make_unique<RfLinkTaskCtx>();
-  rf_link_ctx_init(*g_lib.link);
-  g_lib.ctx->link = g_lib.link.get();
-  rf_trace_reset();
-}
-
-void release_context() {
-  if (g_lib.link) rf_link_ctx_close(*g_lib.link);
-  g_lib.link.reset();
-  g_lib.ctx.reset();
-}
+// The initialised library (null while there is none); changed under
+// g_init_mu, one initialisation or clean-up at a time. Never destroyed: a
+// process may end (exit on a signal, a reboot) while the link thread runs,
+// and destroying its state under it would end the process in std::terminate
+// instead of its own exit status.
+std::shared_ptr<Library> &g_lib = *new std::shared_ptr<Library>;
+std::mutex g_init_mu;
 
 }  // namespace
 
@@ -50,36 +49,40 @@ RfLinkTaskCtx *rf_link_ctx() {
 
 int rf_slave_init(uint32_t local_id) {
   std::lock_guard lock(g_init_mu);
-  // Initialised already: the running link thread stays the only one.
-  if (rf_context() != nullptr) return 0;
-  if (!g_lib.ctx) make_context();
-  RfContext &c = *g_lib.ctx;
+  // Initialised already: the running link thread stays the only one. The id
+  // it runs with is in the chip and in every packet; another one is refused
+  // rather than reported as taken while nothing changed (clean up first).
+  if (g_lib) return g_lib->ctx.local_id == local_id ? 0 : kErrBusy;
+  std::srand(static_cast<unsigned>(rf_now_us()));
+  auto lib = std::make_shared<Library>();
+  rf_trace_reset();
+  RfContext &c = lib->ctx;
   c.role = 0;
   c.local_id = local_id;
   c.data_phy_mode = 9;
   c.data_power_level = 4;
   c.data_power_trim = 0;
   c.send_timeout_ms = 100;
-  rf_config_block_apply(c, g_lib.link->period_ms);
+  rf_config_block_apply(c, lib->link.period_ms);
   lmac_config_slave(c.lmac, local_id);
   int rc = lmac_init(c.lmac);
-  if (rc != 0) {
-    release_context();
-    return rc;
-  }
+  if (rc != 0) return rc;  // the library stays uninitialised
   // Published before the thread starts, so that the thread never sees the
   // library uninitialised.
-  rf_context_publish(&c);
-  rf_link_start(*g_lib.link);
+  rf_context_publish(&c, lib);
+  rf_link_start(lib->link);
+  g_lib = std::move(lib);
   return 0;
 }
 
 void rf_cleanup() {
   std::lock_guard lock(g_init_mu);
-  if (rf_context() == nullptr) return;
-  rf_link_stop(*g_lib.link);
+  if (!g_lib) return;
+  std::shared_ptr<Library> lib = std::move(g_lib);
+  // The thread ends first: a request still waiting for it is then refused,
+  // and its poster, which holds the library, goes on.
+  rf_link_stop(lib->link);
   rf_context_publish(nullptr);
-  release_context();
   mac_reg_write(kIdxConfig3Bit0, 1);
   dalfam_lmac_reset();
   dalfam_lmac_close_spi();

@@ -28,6 +28,9 @@ int rf_recv_audio_packet(void *buffer, int buffer_len, uint32_t flags, uint32_t 
 inline constexpr int kRfConfigWords = 20;
 // Null while no block option has been set.
 const uint32_t *rf_config_block();
+// Forgets the block, as a process starts without one (tests that each need
+// that start).
+void rf_config_block_forget();
 
 struct RfContext;
 // Copies the block, when there is one, into the context: the link periods

@@ -133,6 +133,11 @@ int set_known(RfContext &c, int code, const uint32_t *value) {
 
 const uint32_t *rf_config_block() { return g_block_made ? g_block : nullptr; }
 
+void rf_config_block_forget() {
+  g_block_made = false;
+  std::memset(g_block, 0, sizeof(g_block));
+}
+
 void rf_config_block_apply(RfContext &c, uint32_t period_ms[5]) {
   if (!g_block_made) return;
   const uint32_t *b = g_block;
@@ -153,10 +158,10 @@ void rf_config_block_apply(RfContext &c, uint32_t period_ms[5]) {
 }
 
 int rf_setopt(int code, const uint32_t *value, int length) {
-  RfContext *c = rf_context();
+  RfContextHold c;
   SetRule rule{false, 0};
   bool known = set_rule(code, &rule);
-  if (rule.needs_init && c == nullptr) return kErrNotInit;
+  if (rule.needs_init && !c) return kErrNotInit;
   if (rule.length != 0 && length != rule.length) return kErrInval;
   int word = block_word(code);
   if (word >= 0) g_block_made = true;
@@ -166,20 +171,20 @@ int rf_setopt(int code, const uint32_t *value, int length) {
     g_block[word] = *value;
     return 0;
   }
-  if (code == RF_OPT_REINIT) return post_reinit(*c);
-  return set_known(*c, code, value);
+  if (code == RF_OPT_REINIT) return post_reinit(*c.get());
+  return set_known(*c.get(), code, value);
 }
 
 int rf_getopt(int code, uint32_t *value, uint32_t *length) {
   if (value == nullptr || length == nullptr) return kErrFault;
-  RfContext *c = rf_context();
+  RfContextHold c;
   auto *bytes = reinterpret_cast<uint8_t *>(value);
   switch (code) {
     case RF_OPT_DATA_PHY_MODE:
     case RF_OPT_DATA_POWER_LEVEL:
     case RF_OPT_DATA_POWER_TRIM:
       if (*length != 4) return kErrFault;
-      if (c == nullptr) return kErrNotInit;
+      if (!c) return kErrNotInit;
       *value = code == RF_OPT_DATA_PHY_MODE      ? c->data_phy_mode
                : code == RF_OPT_DATA_POWER_LEVEL ? c->data_power_level
                                                  : c->data_power_trim;
@@ -190,7 +195,7 @@ int rf_getopt(int code, uint32_t *value, uint32_t *length) {
       return 0;
     case RF_OPT_SEND_TIMEOUT:
       if (*length != 4) return kErrInval;
-      if (c == nullptr) return kErrNotInit;
+      if (!c) return kErrNotInit;
       *value = c->send_timeout_ms;
       return 0;
     case RF_OPT_HOPPING_TABLE:
@@ -210,7 +215,7 @@ int rf_getopt(int code, uint32_t *value, uint32_t *length) {
     case RF_OPT_VCO_TABLE2:
     case RF_OPT_VCO_TABLE3:
       if (*length < 4) return kErrFault;
-      if (c == nullptr) return kErrNotInit;
+      if (!c) return kErrNotInit;
       *value = c->lmac.vco_table[code - RF_OPT_VCO_TABLE0];
       *length = 4;
       return 0;

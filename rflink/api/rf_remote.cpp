@@ -4,8 +4,8 @@
 #include "link/rf_station.h"
 
 int rf_set_remote_id(const uint32_t *ids, int count) {
-  RfContext *c = rf_context();
-  if (c == nullptr) return -1;
+  RfContextHold c;
+  if (!c) return -1;
   if (ids == nullptr || count < 0) count = 0;
   // Up to 4 non-zero ids, each with its list position as slot index; the
   // other slot indices go to the zero entries, then past the end of the list.
@@ -32,7 +32,7 @@ int rf_set_remote_id(const uint32_t *ids, int count) {
 }
 
 int rf_get_link_status(uint32_t remote_id) {
-  RfContext *c = rf_context();
-  if (c == nullptr) return 0;
+  RfContextHold c;
+  if (!c) return 0;
   return rf_station_state(*c->link, remote_id) == RF_LINK_ESTABLISHED ? 1 : 0;
 }

@@ -2,12 +2,21 @@
 #include "context/rf_context.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "lmac/lmac_dev.h"
 
 namespace {
 
 std::atomic<RfContext *> g_ctx{nullptr};
+// The owner of the published context, and the mutex under which the pointer
+// and its owner change and are taken together. Never destroyed: the link
+// thread may still run while the process ends.
+std::mutex g_pub_mu;
+std::shared_ptr<void> &g_owner = *new std::shared_ptr<void>;
+// The context of the API call this thread is in, if any.
+thread_local RfContext *t_held = nullptr;
 
 int chan_index(int header_type) {
   switch (header_type) {
@@ -20,8 +29,28 @@ int chan_index(int header_type) {
 
 }  // namespace
 
-RfContext *rf_context() { return g_ctx.load(std::memory_order_acquire); }
-void rf_context_publish(RfContext *ctx) { g_ctx.store(ctx, std::memory_order_release); }
+RfContext *rf_context() { return t_held != nullptr ? t_held : g_ctx.load(std::memory_order_acquire); }
+
+void rf_context_publish(RfContext *ctx, std::shared_ptr<void> owner) {
+  std::shared_ptr<void> previous;  // released outside the lock
+  std::lock_guard lock(g_pub_mu);
+  previous = std::exchange(g_owner, std::move(owner));
+  g_ctx.store(ctx, std::memory_order_release);
+}
+
+RfContextHold::RfContextHold() : outer_(t_held) {
+  {
+    std::lock_guard lock(g_pub_mu);
+    ctx_ = g_ctx.load(std::memory_order_acquire);
+    owner_ = g_owner;
+  }
+  // A call made inside another (a pairing callback's send) stays on the
+  // context of the outer one.
+  if (outer_ != nullptr) ctx_ = outer_;
+  t_held = ctx_;
+}
+
+RfContextHold::~RfContextHold() { t_held = outer_; }
 
 uint32_t rf_get_local_id() {
   RfContext *c = rf_context();

@@ -5,6 +5,7 @@
 // it through the getters below; initialisation, clean-up and the option table
 // fill it.
 #include <cstdint>
+#include <memory>
 
 #include "chip/lmac_config.h"
 
@@ -28,10 +29,35 @@ struct RfContext {
   RfLmacConfig lmac;
 };
 
-// The published context, or null while the library is not initialised.
+// The context this thread works on: the one its API call holds (RfContextHold
+// below), else the published one, or null while the library is not
+// initialised.
 RfContext *rf_context();
-// Publishes ctx (null: not initialised). The caller keeps ownership.
-void rf_context_publish(RfContext *ctx);
+// Publishes ctx (null: not initialised). owner, when given, owns ctx's memory:
+// the publication and every hold taken while it stands share it, so the
+// memory stays until the last of them ends. Without an owner the caller keeps
+// ctx alive while it is published.
+void rf_context_publish(RfContext *ctx, std::shared_ptr<void> owner = nullptr);
+
+// One API call's hold on the published context. The context stays allocated
+// while the hold lasts, even when the library is cleaned up meanwhile, and the
+// lower layers that the call reaches on its thread work on this same context.
+class RfContextHold {
+ public:
+  RfContextHold();
+  ~RfContextHold();
+  RfContextHold(const RfContextHold &) = delete;
+  RfContextHold &operator=(const RfContextHold &) = delete;
+
+  explicit operator bool() const { return ctx_ != nullptr; }
+  RfContext *get() const { return ctx_; }
+  RfContext *operator->() const { return ctx_; }
+
+ private:
+  RfContext *ctx_ = nullptr;
+  std::shared_ptr<void> owner_;
+  RfContext *outer_ = nullptr;  // this thread's context before the hold
+};
 
 // Getters for the lower layers; -1 (0xFFFFFFFF for the id) while not initialised.
 uint32_t rf_get_local_id();

@@ -45,12 +45,10 @@ void process_mgmt_packet(RfLinkTaskCtx &l, RfStat &st, const RfMacHeader &mac, c
         return;
       }
       rf_log(__func__, "POLL Received from %#x, seqn = %hu\n", mac.src_id, seqn);
-      uint8_t slot = payload[offsetof(RfMgmtPayload, slot_index)];
-      if (slot >= kRfSlots) {
-        rf_log(__func__, "Ignore slot index %hhu from %#x\n", slot, mac.src_id);
-        return;
-      }
-      st.slot_index = slot;
+      // The master's slot for this station, kept as it comes: nothing
+      // indexes by it (the slot map is the remote id list's, made by the
+      // set-remote-id request).
+      st.slot_index = payload[offsetof(RfMgmtPayload, slot_index)];
       apply_slot_flags(payload[offsetof(RfMgmtPayload, slot_flags)]);
       if (st.state == RF_LINK_BEACON) {
         set_link_state(st, RF_LINK_ESTABLISHED);

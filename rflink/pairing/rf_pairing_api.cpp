@@ -10,7 +10,8 @@
 #include "pairing/rf_pairing.h"
 
 int rf_start_pairing(RfPairingReadCb read_cb, RfPairingEventCb event_cb, void *user_data, uint8_t id_group) {
-  RfLinkTaskCtx *l = rf_link_ctx();
+  RfContextHold c;
+  RfLinkTaskCtx *l = c ? c->link : nullptr;
   if (l == nullptr) return -1;
   RfLinkRequest r{};
   r.command = RF_REQ_START_PAIRING;
@@ -22,7 +23,8 @@ int rf_start_pairing(RfPairingReadCb read_cb, RfPairingEventCb event_cb, void *u
 }
 
 int rf_stop_pairing() {
-  RfLinkTaskCtx *l = rf_link_ctx();
+  RfContextHold c;
+  RfLinkTaskCtx *l = c ? c->link : nullptr;
   if (l == nullptr) return -1;
   RfLinkRequest r{};
   r.command = RF_REQ_STOP_PAIRING;
@@ -30,7 +32,8 @@ int rf_stop_pairing() {
 }
 
 int rf_send_pairing_data(const void *data, uint32_t length) {
-  RfLinkTaskCtx *l = rf_link_ctx();
+  RfContextHold c;
+  RfLinkTaskCtx *l = c ? c->link : nullptr;
   if (l == nullptr || l->pairing.state != RF_PAIRING_READY) return -1;
   RfPairing &p = l->pairing;
   uint32_t n = length < kRfPairingDataLen ? length : kRfPairingDataLen;
@@ -47,7 +50,8 @@ int rf_send_pairing_data(const void *data, uint32_t length) {
 }
 
 int rf_recv_pairing_data(void *buffer, uint32_t buffer_len) {
-  RfLinkTaskCtx *l = rf_link_ctx();
+  RfContextHold c;
+  RfLinkTaskCtx *l = c ? c->link : nullptr;
   if (l == nullptr) return -1;
   RfPairingMsg m;
   if (l->pairing.queue.try_pop(&m) != 0) return -1;

@@ -10,6 +10,7 @@
 #include "frame/rf_io.h"
 #include "link/rf_link_thread.h"
 #include "link/rf_mgmt.h"
+#include "link/rf_station.h"
 #include "rf_log.h"
 #include "scripted_link.h"
 
@@ -99,19 +100,18 @@ TEST_F(LinkMgmtTest, BadPacketsAreLoggedAndDropped) {
   }
 }
 
-TEST_F(LinkMgmtTest, SlotIndexBeyondTheSlotMapIsRefused) {
-  to_state(RF_LINK_BEACON);
-  std::string log;
-  auto poll = from_master(mgmt_body(RF_MGMT_POLL, 9, 4));
-  EXPECT_EQ(process(poll, &log), int(poll.size()));
-  EXPECT_NE(log.find("Ignore slot index 4 from 0xb0b0002"), std::string::npos) << log;
-  EXPECT_EQ(station->state, RF_LINK_BEACON);
-  EXPECT_EQ(station->slot_index, 0);
-  EXPECT_TRUE(lmac_writes().empty());
-  // The same POLL with a slot in the map establishes the link.
-  EXPECT_GT(process(from_master(mgmt_body(RF_MGMT_POLL, 10, 3))), 0);
-  EXPECT_EQ(station->state, RF_LINK_ESTABLISHED);
-  EXPECT_EQ(station->slot_index, 3);
+// The master numbers its slots as it likes: a POLL is taken whatever its slot
+// index, which the station keeps.
+TEST_F(LinkMgmtTest, PollIsTakenWhateverItsSlotIndex) {
+  for (uint8_t slot : {4, 9, 255}) {
+    SCOPED_TRACE(int(slot));
+    to_state(RF_LINK_BEACON);
+    EXPECT_GT(process(from_master(mgmt_body(RF_MGMT_POLL, 9, slot))), 0);
+    EXPECT_EQ(station->state, RF_LINK_ESTABLISHED);
+    EXPECT_EQ(station->slot_index, slot);
+    EXPECT_EQ(rf_get_link_status(kMasterId), 1);
+    set_link_state(*station, RF_LINK_LOST);
+  }
 }
 
 TEST_F(LinkMgmtTest, BeaconThenPollEstablishesAndSwitchesTheTimers) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <vector>
 
 #include "api/rf_api.h"
 #include "api/rf_internal.h"
@@ -125,6 +127,62 @@ TEST_F(LinkThreadTest, EndedLinkThreadReleasesItsPosters) {
   EXPECT_EQ(rf_start_pairing(nullptr, nullptr, nullptr, 0), -1);
   uint8_t data[4] = {};
   EXPECT_EQ(rf_send_smsg_packet(data, 4, 1, kMaster, nullptr), -22);  // no station was ever set
+}
+
+// Clean-up while requests wait for the link thread: their posters are let go
+// (the library they hold stays until they are) and none waits for ever. The
+// thread is held inside a request, so that four others wait behind it when
+// the clean-up ends it.
+TEST_F(LinkThreadTest, CleanupWhileRequestsWaitReleasesEveryPoster) {
+  gate.hold(VANTRX_IOC_TX_STOP_WAIT_CLEAR);
+  auto reinit = std::async(std::launch::async, [] { return rf_setopt(RF_OPT_REINIT, nullptr, 0); });
+  ASSERT_TRUE(gate.wait_inside(10s));
+  std::vector<std::future<int>> posters;
+  for (int i = 0; i < 4; ++i)
+    posters.push_back(std::async(std::launch::async, [i] {
+      const uint32_t id = kMaster + uint32_t(i);
+      return rf_set_remote_id(&id, 1);
+    }));
+  std::this_thread::sleep_for(100ms);  // the four are waiting behind the held request
+  for (auto &p : posters) EXPECT_EQ(p.wait_for(0ms), std::future_status::timeout);
+
+  auto cleanup = std::async(std::launch::async, [] { rf_cleanup(); });
+  std::this_thread::sleep_for(50ms);  // the clean-up waits for the thread
+  gate.open();
+  ASSERT_EQ(cleanup.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(reinit.get(), 0);  // handled before the end
+  for (auto &p : posters) {
+    ASSERT_EQ(p.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(p.get(), -1);  // never handled
+  }
+  EXPECT_EQ(rf_context(), nullptr);
+  EXPECT_EQ(rf_set_remote_id(&kMaster, 1), -1);
+}
+
+// Posters that keep posting while the library is cleaned up and made again:
+// each request is handled or refused, none waits for ever.
+TEST_F(LinkThreadTest, PostersRacingCleanupAllEnd) {
+  std::atomic<bool> stop{false};
+  std::vector<std::future<int>> posters;
+  for (int i = 0; i < 4; ++i)
+    posters.push_back(std::async(std::launch::async, [&stop, i] {
+      int handled = 0;
+      while (!stop) {
+        const uint32_t id = kMaster + uint32_t(i);
+        int rc = rf_set_remote_id(&id, 1);
+        EXPECT_TRUE(rc == 0 || rc == -1) << rc;
+        handled += rc == 0 ? 1 : 0;
+      }
+      return handled;
+    }));
+  for (int round = 0; round < 5; ++round) {
+    std::this_thread::sleep_for(20ms);
+    rf_cleanup();
+    std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(rf_slave_init(kLocal), 0);
+  }
+  stop = true;
+  for (auto &p : posters) ASSERT_EQ(p.wait_for(30s), std::future_status::ready);
 }
 
 }  // namespace

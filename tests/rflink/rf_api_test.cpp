@@ -1,6 +1,6 @@
 // The API before initialisation, the option table's checks, the texts, the
-// CRC-32, the trace ring and the station table. Each case runs in a process of
-// its own, so the configuration block starts absent in every one.
+// CRC-32, the trace ring and the station table. Every case starts without a
+// configuration block, as a process does, whichever cases ran before it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +14,12 @@
 namespace camd::rflink_test {
 namespace {
 
-TEST(RfApiTest, EverythingThatNeedsTheLibraryFailsBeforeInitialisation) {
+class RfApiTest : public testing::Test {
+ protected:
+  void SetUp() override { rf_config_block_forget(); }
+};
+
+TEST_F(RfApiTest, EverythingThatNeedsTheLibraryFailsBeforeInitialisation) {
   uint8_t buf[16] = {};
   uint32_t ack[2] = {};
   uint32_t src = 0;
@@ -35,7 +40,7 @@ TEST(RfApiTest, EverythingThatNeedsTheLibraryFailsBeforeInitialisation) {
   rf_cleanup();  // twice: nothing happens either time
 }
 
-TEST(RfApiTest, TextsAndCrc32) {
+TEST_F(RfApiTest, TextsAndCrc32) {
   EXPECT_STREQ(rf_version(), "1.3.8");
   EXPECT_STREQ(rf_build_time(), "2024-05-23 09:40:30+08:00");
   const char *check = "123456789";
@@ -55,7 +60,7 @@ TEST(RfApiTest, TextsAndCrc32) {
 
 // rf_setopt's checks in their order: initialisation, length, the block, a
 // null value, the range, the code.
-TEST(RfApiTest, SetOptionChecksBeforeInitialisation) {
+TEST_F(RfApiTest, SetOptionChecksBeforeInitialisation) {
   uint32_t v = 7;
   const struct {
     int code;
@@ -82,7 +87,7 @@ TEST(RfApiTest, SetOptionChecksBeforeInitialisation) {
     EXPECT_EQ(rf_setopt(c.code, c.value, c.length), c.rc) << std::hex << c.code << " length " << c.length;
 }
 
-TEST(RfApiTest, BlockIsMadeByTheFirstBlockOptionEvenWhenItsValueIsNull) {
+TEST_F(RfApiTest, BlockIsMadeByTheFirstBlockOptionEvenWhenItsValueIsNull) {
   EXPECT_EQ(rf_config_block(), nullptr);
   EXPECT_EQ(rf_setopt(RF_OPT_VCO_TRIES, nullptr, 4), -14);
   ASSERT_NE(rf_config_block(), nullptr);
@@ -108,7 +113,7 @@ TEST(RfApiTest, BlockIsMadeByTheFirstBlockOptionEvenWhenItsValueIsNull) {
   }
 }
 
-TEST(RfApiTest, GetOptionChecksBeforeInitialisation) {
+TEST_F(RfApiTest, GetOptionChecksBeforeInitialisation) {
   uint32_t v = 0;
   uint32_t four = 4, two = 2, eighty = 80, seventy = 70;
   const struct {
@@ -134,7 +139,7 @@ TEST(RfApiTest, GetOptionChecksBeforeInitialisation) {
   for (const auto &c : cases) EXPECT_EQ(rf_getopt(c.code, c.value, c.length), c.rc) << std::hex << c.code;
 }
 
-TEST(RfApiTest, PrintTraceOldestFirstAndCutToTheBuffer) {
+TEST_F(RfApiTest, PrintTraceOldestFirstAndCutToTheBuffer) {
   char buf[512];
   std::memset(buf, 'x', sizeof(buf));
   EXPECT_EQ(rf_print_trace(buf, 0), 0);

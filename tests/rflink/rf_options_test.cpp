@@ -24,6 +24,7 @@ class RfOptionsTest : public test::VantrxTest {
  protected:
   void SetUp() override {
     VantrxTest::SetUp();
+    rf_config_block_forget();  // each case starts as a process does
     chip().set_settle_times({}, {});
   }
   void TearDown() override {
@@ -118,12 +119,18 @@ TEST_F(RfOptionsTest, VcoTriesSetBeforeInitialisationAreUsedAndKeptAcrossCleanup
   EXPECT_EQ(chip().bank(chip::Bank::kRf, 7), 0x1000u);
 }
 
+// A second initialisation keeps the running library: with its own id it has
+// nothing to do; another id is refused, and takes effect after a clean-up.
 TEST_F(RfOptionsTest, SecondInitialisationKeepsTheRunningLibrary) {
   ASSERT_EQ(rf_slave_init(kLocal), 0);
   RfContext *first = rf_context();
-  EXPECT_EQ(rf_slave_init(kLocal + 1), 0);
+  EXPECT_EQ(rf_slave_init(kLocal), 0);
+  EXPECT_EQ(rf_slave_init(kLocal + 1), -16);
   EXPECT_EQ(rf_context(), first);
   EXPECT_EQ(rf_get_local_id(), kLocal);
+  rf_cleanup();
+  ASSERT_EQ(rf_slave_init(kLocal + 1), 0);
+  EXPECT_EQ(rf_get_local_id(), kLocal + 1);
 }
 
 TEST_F(RfOptionsTest, CleanupShutsTheChipDownAndClosesTheNodes) {

@@ -226,5 +226,24 @@ TEST_F(RecorderTest, ChecksEachFrameAndAsksForAKeyFrameAfterALoss) {
   EXPECT_EQ(recorder_->stats().media.video_frames, 4u);
 }
 
+TEST_F(RecorderTest, ASessionEndsOnlyWhenTheCameraIsToldItsLinkEnded) {
+  start();
+  login();
+  ASSERT_TRUE(next_of(PKG_TYPE_MSG, MSG_CODE_DEVICE_LOGIN_RESP, 30s).has_value());
+  ASSERT_TRUE(recorder_->stats().logged_in);
+  // The camera stands still past the master's link time-out: its chip
+  // answers nothing, and nothing tells it its link is gone.
+  camera_.set_auto_ack(false);
+  ASSERT_TRUE(test::wait_until([&] { return !recorder_->stats().link_up; }, 30s));
+  EXPECT_TRUE(recorder_->stats().logged_in);
+  camera_.set_auto_ack(true);
+  ASSERT_TRUE(test::wait_until([&] { return recorder_->stats().link_up; }, 30s));
+  EXPECT_TRUE(recorder_->stats().logged_in) << "the camera goes on in its session without a new log-in";
+  EXPECT_EQ(recorder_->stats().logins, 1u);
+  // A BREAK ends the camera's link: it logs in again once linked.
+  master_->send_break(kCamera);
+  EXPECT_FALSE(recorder_->stats().logged_in);
+}
+
 }  // namespace
 }  // namespace camd::recsim

@@ -37,8 +37,10 @@ MediaSink::~MediaSink() {
 }
 
 void MediaSink::new_session() {
-  video_ = Track{};
-  audio_ = Track{};
+  for (Track *t : {&video_, &audio_}) {
+    t->last_no.reset();
+    t->clock.restart();
+  }
   audio_prev_.reset();
   session_first_ = true;
   wait_key_ = true;
@@ -72,11 +74,10 @@ void MediaSink::note(const FrameRecord &r) {
 }
 
 int64_t MediaSink::stamp(Track &t, const shm_frame_info &info) {
-  if (!t.based) {
-    t.based = true;
-    t.base = int64_t(info.utc_ms) - *t0_ - int64_t(info.pts);
-  }
-  return int64_t(info.pts) + t.base;
+  const int64_t ms = t.clock.stamp(info.pts, int64_t(info.utc_ms) - *t0_);
+  counters_.video_jumps = video_.clock.jumps();
+  counters_.audio_jumps = audio_.clock.jumps();
+  return ms;
 }
 
 bool MediaSink::video(std::span<const uint8_t> payload) {

@@ -5,8 +5,10 @@
 // and writes the frames into the recording. After a loss the recording waits
 // for the next key frame, so that what it holds always decodes.
 //
-// Time stamps: each track keeps the camera's own millisecond pts; the tracks
-// are put on one clock by the UTC milliseconds of their first frames.
+// Time stamps: the tracks are put on one clock, the recording's, by the
+// camera's UTC milliseconds of publication (0 at the recording's first key
+// frame); within a track the frames keep the spacing of the camera's own
+// millisecond pts, except where the camera dropped frames (TrackClock).
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -18,6 +20,7 @@
 
 #include "recording.h"
 #include "shm_stream.h"
+#include "track_clock.h"
 
 namespace camd::recsim {
 
@@ -40,6 +43,8 @@ struct MediaCounters {
   bool first_key = false;     // the first video frame of each log-in was a key frame
   uint64_t recorded_video = 0;
   uint64_t recorded_audio = 0;
+  uint64_t video_jumps = 0;   // times the video moved on to the camera's clock (frames dropped in the camera)
+  uint64_t audio_jumps = 0;
 };
 
 class MediaSink {
@@ -72,8 +77,7 @@ class MediaSink {
  private:
   struct Track {
     std::optional<uint32_t> last_no;
-    bool based = false;   // the base below is set for this session
-    int64_t base = 0;     // added to the pts: the recording's clock
+    TrackClock clock;
   };
   struct Held {
     shm_frame_info info;

@@ -86,13 +86,25 @@ void Recorder::event_locked(const std::string &text) {
   if (say_) say_(text);
 }
 
+// The camera logs in again only when its own link has dropped. A STOP or a
+// BREAK tells it so, and ends its session here too. A station the master
+// merely did not hear for a while (a stalled camera, a fade) was told
+// nothing: the camera's link may never have dropped, so it goes on in its
+// session once it is heard again, and so does the recorder.
 void Recorder::on_master_event(const MasterEvent &e) {
   if (e.station == camera_.load() && (e.kind == MasterEventKind::kLinkUp || e.kind == MasterEventKind::kLinkDown)) {
     std::lock_guard lk(mu_);
     const bool up = e.kind == MasterEventKind::kLinkUp;
     stats_.link_up = up;
-    if (!up) stats_.logged_in = false;
-    event_locked(up ? "link up" : "link down");
+    if (up) {
+      event_locked("link up");
+    } else if (e.value == kDownSent) {
+      stats_.logged_in = false;
+      event_locked("link down");
+    } else {
+      event_locked(stats_.logged_in ? "link down: the camera is not heard, its session is kept"
+                                    : "link down: the camera is not heard");
+    }
   }
   if (master_events_) master_events_(e);
 }

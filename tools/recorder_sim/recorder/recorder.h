@@ -43,6 +43,9 @@ struct RecorderSettings {
 
 struct RecorderStats {
   bool link_up = false;
+  // The camera's session: from its accepted log-in until a STOP or BREAK
+  // ends the link (a link the master lost without telling the camera keeps
+  // it) or the next log-in.
   bool logged_in = false;
   uint64_t logins = 0;
   std::string camera_version;

@@ -16,7 +16,10 @@ std::string describe(const MasterEvent &e) {
       std::snprintf(line, sizeof(line), "poll %#x, seqn %u: not acknowledged", id, seqn);
       break;
     case MasterEventKind::kLinkUp: std::snprintf(line, sizeof(line), "station %#x: link up", id); break;
-    case MasterEventKind::kLinkDown: std::snprintf(line, sizeof(line), "station %#x: link lost", id); break;
+    case MasterEventKind::kLinkDown:
+      std::snprintf(line, sizeof(line), "station %#x: %s", id,
+                    v == kDownSent ? "link ended (STOP/BREAK sent)" : "link lost (not heard)");
+      break;
     case MasterEventKind::kTouch: std::snprintf(line, sizeof(line), "touch from %#x, seqn %u", id, seqn); break;
     case MasterEventKind::kStop: std::snprintf(line, sizeof(line), "stop to %#x, seqn %u", id, seqn); break;
     case MasterEventKind::kBreak: std::snprintf(line, sizeof(line), "break to %#x, seqn %u", id, seqn); break;

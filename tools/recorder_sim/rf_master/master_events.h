@@ -11,7 +11,8 @@ enum class MasterEventKind {
   kPoll,              // station, value: slot index, seqn
   kPollLost,          // station, seqn: no ACK came for a POLL
   kLinkUp,            // station: a POLL was acknowledged
-  kLinkDown,          // station: nothing heard for the link time-out, or STOP/BREAK sent
+  kLinkDown,          // station, value: kDownNotHeard (nothing heard for the link time-out; the
+                      // station was not told) or kDownSent (STOP/BREAK sent to it)
   kTouch,             // station, seqn
   kStop,              // station, seqn
   kBreak,             // station, seqn
@@ -24,6 +25,10 @@ enum class MasterEventKind {
   kPairingMismatch,   // value: the session id heard
   kPower,             // value: 1 on, 0 off
 };
+
+// Why a station's link went down (the value of kLinkDown).
+inline constexpr uint32_t kDownNotHeard = 0;
+inline constexpr uint32_t kDownSent = 1;
 
 struct MasterEvent {
   MasterEventKind kind;

@@ -112,10 +112,10 @@ uint32_t RfMaster::send_mgmt_locked(Station &st, uint16_t command, Events &ev, M
   return seq;
 }
 
-void RfMaster::link_down_locked(Station &st, Events &ev) {
+void RfMaster::link_down_locked(Station &st, Events &ev, uint32_t why) {
   if (!st.view.linked) return;
   st.view.linked = false;
-  ev.push_back({MasterEventKind::kLinkDown, st.view.id});
+  ev.push_back({MasterEventKind::kLinkDown, st.view.id, why});
 }
 
 uint32_t RfMaster::send_stop(uint32_t station) {
@@ -126,7 +126,7 @@ uint32_t RfMaster::send_stop(uint32_t station) {
     auto it = stations_.find(station);
     if (it == stations_.end()) return 0;
     seq = send_mgmt_locked(it->second, uint16_t(air::MgmtCommand::kStop), ev, MasterEventKind::kStop);
-    link_down_locked(it->second, ev);
+    link_down_locked(it->second, ev, kDownSent);
   }
   emit(ev);
   return seq;
@@ -140,7 +140,7 @@ uint32_t RfMaster::send_break(uint32_t station) {
     auto it = stations_.find(station);
     if (it == stations_.end()) return 0;
     seq = send_mgmt_locked(it->second, uint16_t(air::MgmtCommand::kBreak), ev, MasterEventKind::kBreak);
-    link_down_locked(it->second, ev);
+    link_down_locked(it->second, ev, kDownSent);
   }
   emit(ev);
   return seq;
@@ -325,7 +325,7 @@ void RfMaster::settle_polls_locked(Clock::time_point now, Events &ev) {
 void RfMaster::check_links_locked(Clock::time_point now, Events &ev) {
   auto timeout = milliseconds(settings_.link_timeout_ms);
   for (auto &[id, st] : stations_)
-    if (st.view.linked && now - st.last_heard > timeout) link_down_locked(st, ev);
+    if (st.view.linked && now - st.last_heard > timeout) link_down_locked(st, ev, kDownNotHeard);
 }
 
 void RfMaster::count_air_loss_locked(Events &ev) {

@@ -145,7 +145,8 @@ class RfMaster {
   void heard_mgmt_locked(Station &st, const air::AirPeer::Heard &h, Clock::time_point now, Events &ev);
   void heard_pairing_locked(const air::AirPeer::Heard &h, Events &ev);
   uint32_t send_mgmt_locked(Station &st, uint16_t command, Events &ev, MasterEventKind kind);
-  void link_down_locked(Station &st, Events &ev);
+  // why: kDownNotHeard or kDownSent.
+  void link_down_locked(Station &st, Events &ev, uint32_t why);
   void emit(Events &ev);
 
   MasterSettings settings_;

@@ -36,6 +36,10 @@ bool payload_room(std::vector<uint8_t> &payload, size_t len) {
 
 }  // namespace
 
+bool ingenic_aenc_type_ok(int type) {
+  return type == INGENIC_AUDIO_G711A || type == INGENIC_AUDIO_G711U || type == INGENIC_AUDIO_PCM;
+}
+
 int ingenic_audio_level(const int16_t *pcm, int len) {
   if (pcm == nullptr || len <= 0) return 0;
   uint64_t energy = 0;

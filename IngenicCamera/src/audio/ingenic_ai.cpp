@@ -29,6 +29,8 @@ int samples_per_frame(int rate) {
 
 }  // namespace
 
+bool ingenic_audio_rate_ok(int rate) { return samples_per_frame(rate) != 0; }
+
 int ingenic_aenc_init(const aenc_info *aenc) {
   const int samples = samples_per_frame(aenc->samplerate);
   if (samples == 0) {

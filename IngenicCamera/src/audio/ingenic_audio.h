@@ -9,6 +9,11 @@ inline constexpr int INGENIC_AUDIO_G711A = 19;
 inline constexpr int INGENIC_AUDIO_G711U = 20;
 inline constexpr int INGENIC_AUDIO_PCM = 23;
 
+// Sample rates the microphone and the speaker run at.
+bool ingenic_audio_rate_ok(int rate);
+// Codecs the capture task encodes the microphone's frames into.
+bool ingenic_aenc_type_ok(int type);
+
 // Keeps both records (the caller's) and brings up what they enable. 0.
 int ingenic_audio_init(aenc_info *aenc, adec_info *adec);
 int ingenic_audio_uninit();

@@ -44,8 +44,9 @@ int camera_cmd_impl(int code, void *arg);
 // Deletes camera.json and its copies; the running record stays. 0.
 int camera_handle_reset();
 
-// Bounds the loaded record so that no table is overrun and nothing divides by
-// zero. true when something had to change.
+// Bounds the loaded record so that no table is overrun, nothing divides by
+// zero and every function can run with its settings. true when something had
+// to change.
 bool camera_param_check(camera_param *param);
 
 // Internal parameter ids of the set / get switch.

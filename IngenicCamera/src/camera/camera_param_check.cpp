@@ -1,8 +1,9 @@
 // Bounds of a loaded camera.json: counts that index tables are kept inside
 // their tables, sizes and rates that something divides by stay positive, and
-// the sensor and stream settings are ones the pipeline can run with (a value
-// that would make a channel fail takes its default, so one bad file cannot
-// silence the video at every start).
+// the sensor, stream, snapshot, audio and motion settings are ones the
+// pipeline can run with (a value that would make a channel, the microphone,
+// the speaker or the detection kit fail takes its default, so one bad file
+// cannot switch a function off at every start).
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include "camera_handle.h"
 #include "camera_sensor.h"
 #include "camera_venc_bounds.h"
+#include "ingenic_audio.h"
 #include "ingenic_motion.h"
 #include "utils_log.h"
 
@@ -83,9 +85,78 @@ bool check_stream(venc_chn_info &c, const venc_chn_info &def, const isp_info &is
   }
   changed |= clamp(c.gop, 1, kVencMaxGop, "gop");
   changed |= clamp(c.bitrate, 1, kVencMaxBitrate, "bitrate");
-  if (!venc_framerate_ok(c.framerate)) {
-    LOG_W("framerate %f out of 1..%d", c.framerate, kVencMaxFramerate);
-    c.framerate = std::isnan(c.framerate) || c.framerate < 1.0f ? 1.0f : static_cast<float>(kVencMaxFramerate);
+  if (!camera_framerate_ok(isp, c.framerate)) {
+    // No faster than the sensor (whose rate is in range by now).
+    const int top = isp.source_frame >= 1 ? isp.source_frame : kVencMaxFramerate;
+    LOG_W("stream %d framerate %f out of 1..%d", n, c.framerate, top);
+    c.framerate = std::isnan(c.framerate) || c.framerate < 1.0f ? 1.0f : static_cast<float>(top);
+    changed = true;
+  }
+  return changed;
+}
+
+// The JPEG channel takes a size a stream could have on this sensor.
+bool check_snap(snap_info &snap, const isp_info &isp) {
+  if (camera_venc_size_ok(isp, snap.width, snap.height)) return false;
+  snap_info def{};
+  camera_param_snap_default(&def);
+  int32_t w = def.width, h = def.height;
+  if (!camera_venc_size_ok(isp, w, h)) {
+    w = isp.width & ~1;
+    h = isp.height & ~1;
+  }
+  LOG_W("snapshot size %dx%d refused, %dx%d taken", snap.width, snap.height, w, h);
+  snap.width = w;
+  snap.height = h;
+  return true;
+}
+
+// A codec the capture task encodes into and rates the audio devices run at;
+// the default for anything else (a supported one even when the capability
+// set's is not).
+bool check_audio(aenc_info &aenc, adec_info &adec) {
+  constexpr int32_t kFallbackRate = 8000;
+  aenc_info aenc_def{};
+  camera_param_aenc_default(&aenc_def);
+  adec_info adec_def{};
+  camera_param_adec_default(&adec_def);
+  bool changed = false;
+  if (!ingenic_aenc_type_ok(aenc.type))
+    changed |= reset(aenc.type, ingenic_aenc_type_ok(aenc_def.type) ? aenc_def.type : INGENIC_AUDIO_G711A, "aenc type");
+  if (!ingenic_audio_rate_ok(aenc.samplerate))
+    changed |= reset(aenc.samplerate, ingenic_audio_rate_ok(aenc_def.samplerate) ? aenc_def.samplerate : kFallbackRate,
+                     "aenc samplerate");
+  if (!ingenic_audio_rate_ok(adec.samplerate))
+    changed |= reset(adec.samplerate, ingenic_audio_rate_ok(adec_def.samplerate) ? adec_def.samplerate : kFallbackRate,
+                     "adec samplerate");
+  return changed;
+}
+
+// Settings the detection kit takes: a sensitivity with a min_pos entry, a
+// picture with a pixel for each column and row of the grid, and cells with
+// width and height (the grid is laid again over the picture; the cells keep
+// their enable flags). The grid itself fits the table by now.
+bool check_motion(motion_info &m, const venc_chn_info &sub) {
+  bool changed = false;
+  if (!camera_motion_sensitivity_ok(m.sensitivity)) {
+    motion_info def{};
+    camera_param_motion_default(&def);
+    changed |= reset(m.sensitivity, def.sensitivity, "motion sensitivity");
+  }
+  motion_alarmmode &grid = m.alarmmode;
+  if (m.width < grid.rect_x || m.height < grid.rect_y) {
+    LOG_W("motion picture %dx%d refused for a %d x %d grid, %dx%d taken", m.width, m.height, grid.rect_x,
+          grid.rect_y, sub.width, sub.height);
+    m.width = sub.width;
+    m.height = sub.height;
+    if (m.width < grid.rect_x || m.height < grid.rect_y) grid.rect_x = grid.rect_y = kDefaultGrid;
+    camera_handle_motion_area_set(grid.rect_x, grid.rect_y, &m);
+    return true;
+  }
+  if (const int i = camera_motion_empty_cell(m); i >= 0) {
+    LOG_W("motion cell %d of %d x %d refused: the %d x %d grid is laid again", i, m.rect[i].w, m.rect[i].h,
+          grid.rect_x, grid.rect_y);
+    camera_handle_motion_area_set(grid.rect_x, grid.rect_y, &m);
     changed = true;
   }
   return changed;
@@ -128,6 +199,9 @@ bool camera_param_check(camera_param *p) {
     camera_handle_motion_area_set(grid.rect_x, grid.rect_y, &p->motion_info);
     changed = true;
   }
+  changed |= check_motion(p->motion_info, sub);
+  changed |= check_snap(p->snap_info, p->isp_info);
+  changed |= check_audio(p->aenc_info, p->adec_info);
   changed |= clamp(p->audio_detect_info.sensitivity, 1, 5, "sound sensitivity");
   changed |= clamp_areas(p->personDet_info.perms, p->personDet_info.permcnt);
   changed |= clamp_areas(p->petbodyDet_info.perms, p->petbodyDet_info.permcnt);

@@ -34,8 +34,13 @@ int simple_set(int32_t &field, int value, int (*apply)(int)) {
 }
 
 int set_framerate(const camera_venc_chn_value *v) {
-  if (!camera_handle_valid_chn(v->chn) || !venc_framerate_ok(v->value)) return -1;
-  venc_chn_info &info = camera_handle_param()->venc_info.infos[v->chn];
+  camera_param *p = camera_handle_param();
+  if (!camera_handle_valid_chn(v->chn)) return -1;
+  if (!camera_framerate_ok(p->isp_info, v->value)) {
+    LOG_E("framerate %d of channel %d refused: the sensor runs at %d", v->value, v->chn, p->isp_info.source_frame);
+    return -1;
+  }
+  venc_chn_info &info = p->venc_info.infos[v->chn];
   int rc = ingenic_venc_SetFrmRate(v->chn, v->value);
   if (info.framerate != static_cast<float>(v->value)) {
     info.framerate = static_cast<float>(v->value);
@@ -124,7 +129,7 @@ int set_venc(const camera_venc_param *v) {
   camera_param *p = camera_handle_param();
   // Settings the channel cannot run with (on this sensor) are refused before
   // the channel goes down and before anything is stored.
-  if (!venc_type_ok(v->type) || !venc_framerate_ok(v->framerate) || !venc_bitrate_ok(v->bitrate) ||
+  if (!venc_type_ok(v->type) || !camera_framerate_ok(p->isp_info, v->framerate) || !venc_bitrate_ok(v->bitrate) ||
       !venc_gop_ok(v->gop) || !camera_venc_size_ok(p->isp_info, v->width, v->height)) {
     LOG_E("venc param refused: type %d %dx%d framerate %f bitrate %d gop %d", v->type, v->width,
           v->height, v->framerate, v->bitrate, v->gop);
@@ -200,13 +205,18 @@ int set_motion(const camera_motion_param *v) {
     LOG_E("Param error. mode.rect_x:%d, mode.rect_y:%d", v->rect_x, v->rect_y);
     return -1;
   }
+  // Settings the detection kit would refuse to start with are refused here,
+  // before anything is stored: detection keeps running as it was.
+  motion_info next = m;
+  next.alarmmode.rect_x = v->rect_x;
+  next.alarmmode.rect_y = v->rect_y;
+  next.enable = v->enable;
+  next.sensitivity = v->sensitivity;
+  next.sustain = v->sustain;
+  std::memcpy(next.rect, v->rect, sizeof next.rect);
+  if (!camera_motion_settings_ok(next, "motion param refused")) return -1;
   const bool before = camera_motion_wanted(p);
-  m.alarmmode.rect_x = v->rect_x;
-  m.alarmmode.rect_y = v->rect_y;
-  m.enable = v->enable;
-  m.sensitivity = v->sensitivity;
-  m.sustain = v->sustain;
-  std::memcpy(m.rect, v->rect, sizeof m.rect);
+  m = next;
   follow(before, camera_motion_wanted(p), true, ingenic_motion_start, ingenic_motion_stop);
   save();
   return 0;

@@ -19,4 +19,8 @@ bool camera_venc_size_ok(const isp_info &isp, int width, int height) {
   return venc_side_ok(width, max_w) && venc_side_ok(height, max_h);
 }
 
+bool camera_framerate_ok(const isp_info &isp, double fps) {
+  return venc_framerate_ok(fps) && (isp.source_frame < 1 || fps <= isp.source_frame);
+}
+
 bool camera_flicker_ok(int mode) { return mode >= 0 && mode <= 2; }

@@ -92,19 +92,9 @@ void ingenic_ivs_md_task(MotionState &s) {
 // be handed over: a grid beyond the table, a cell of no width or height (the
 // kit divides by the cell size), a sensitivity beyond the min_pos table.
 bool build_param(MotionState &s, const motion_info &m) {
+  if (!camera_motion_settings_ok(m, "motion settings refused")) return false;
   const int rx = m.alarmmode.rect_x, ry = m.alarmmode.rect_y;
-  if (!camera_motion_grid_fits(rx, ry) || m.width < rx || m.height < ry || m.sensitivity < 1 || m.sensitivity > 5) {
-    LOG_E("motion settings refused: grid %d x %d over %d x %d, sensitivity %d", rx, ry, m.width, m.height,
-          m.sensitivity);
-    return false;
-  }
   const int n = rx * ry;
-  for (int i = 0; i < n; ++i) {
-    if (m.rect[i].w <= 0 || m.rect[i].h <= 0) {
-      LOG_E("motion settings refused: cell %d is %d x %d", i, m.rect[i].w, m.rect[i].h);
-      return false;
-    }
-  }
   s.rects.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const motion_rect &r = m.rect[i];

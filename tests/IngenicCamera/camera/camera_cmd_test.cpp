@@ -188,11 +188,16 @@ class MotionGridTest : public CameraCmdTest, public ::testing::WithParamInterfac
 // sides' product would come to in 32 bits.
 TEST_P(MotionGridTest, GridMustFitTheRecord) {
   const GridCase &c = GetParam();
+  // A picture with room for a pixel per column and row of any grid that fits.
+  camera_handle_param()->motion_info.width = 640;
+  camera_handle_param()->motion_info.height = 360;
   auto m = std::make_unique<camera_motion_param>();
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_GET, m.get()), 0);
   const int before_x = m->rect_x;
   m->rect_x = c.rect_x;
   m->rect_y = c.rect_y;
+  m->sensitivity = 3;
+  for (motion_rect &r : m->rect) r = {1, 0, 0, 1, 1};
   EXPECT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_SET, m.get()), c.result);
   ASSERT_EQ(SDK_Cmd_Impl(SDK_CMD_CAMERA_MOTION_PARAM_GET, m.get()), 0);
   EXPECT_EQ(m->rect_x, c.result == 0 ? c.rect_x : before_x);

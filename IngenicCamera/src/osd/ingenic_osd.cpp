@@ -3,6 +3,7 @@
 #include <imp/imp_log.h>
 #include <imp/imp_osd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "file_utils.h"
@@ -122,6 +123,14 @@ int ingenic_osd_channle_uninit(int chn) {
 
 int ingenic_osd_logo_set(int chn) {
   if (!ingenic_osd_valid_chn(chn)) return 0;
-  ingenic_osd_Show(chn, OSD_REGION_LOGO, ingenic_osd().osd->logo[chn].enable, nullptr);
+  ingenic_osd_state &s = ingenic_osd();
+  const int enable = s.osd->logo[chn].enable;
+  const osd_place &place = s.logo_place[chn];
+  if (enable != 0) {
+    char what[32];
+    std::snprintf(what, sizeof what, "logo of channel %d", chn);
+    ingenic_osd_place_log(what, place);
+  }
+  ingenic_osd_Show(chn, OSD_REGION_LOGO, place.outside ? 0 : enable, nullptr);
   return 0;
 }

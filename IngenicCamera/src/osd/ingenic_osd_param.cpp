@@ -12,6 +12,7 @@ constexpr uint32_t kRectColour = 0xFF00FF00;
 constexpr uint32_t kRectLine[OSD_CHANNELS] = {9, 3};
 // Size of a custom line's region until its text is drawn.
 constexpr int kTextPlaceholder = 11;
+constexpr size_t kLogoBytes = 4;  // BGRA
 
 IMPRect rect_at(int x, int y, int w, int h) { return {{x, y}, {x + w - 1, y + h - 1}}; }
 
@@ -47,11 +48,17 @@ int ingenic_osd_param_set(int chn) {
   std::memset(rgn, 0, sizeof s.rgn[chn]);
   std::memset(grp, 0, sizeof s.grp[chn]);
 
+  // The time and the logo as the custom lines: one placed outside the
+  // picture is not shown, one running past its edge is cut there (the time
+  // task and the logo's show say so in the log).
   const osd_item &time = osd.time[chn];
+  const osd_place tp = ingenic_osd_place(chn, time.point_x, time.point_y, time.width, time.height);
+  s.time_place[chn] = tp;
   rgn[OSD_REGION_TIME].type = OSD_REG_PIC;
-  rgn[OSD_REGION_TIME].rect = rect_at(time.point_x, time.point_y, time.width, time.height);
+  rgn[OSD_REGION_TIME].rect = tp.outside ? rect_at(time.point_x, time.point_y, time.width, time.height)
+                                         : rect_at(tp.x, tp.y, tp.w, tp.h);
   rgn[OSD_REGION_TIME].fmt = OSD_TEXT_FORMAT;
-  grp[OSD_REGION_TIME] = blended(time.enable, time);
+  grp[OSD_REGION_TIME] = blended(tp.outside ? 0 : time.enable, time);
 
   if (osd.logo_type != 0) {
     LOG_E("unkown logo_type:%d !", osd.logo_type);
@@ -59,20 +66,31 @@ int ingenic_osd_param_set(int chn) {
   }
 
   const osd_item &logo = osd.logo[chn];
+  const osd_place lp = ingenic_osd_place(chn, logo.point_x, logo.point_y, logo.width, logo.height);
+  s.logo_place[chn] = lp;
+  s.logo_cut[chn].clear();
   IMPOSDRgnAttr &l = rgn[OSD_REGION_LOGO];
   l.type = OSD_REG_PIC;
-  l.rect = rect_at(logo.point_x, logo.point_y, logo.width, logo.height);
+  l.rect = lp.outside ? rect_at(logo.point_x, logo.point_y, logo.width, logo.height) : rect_at(lp.x, lp.y, lp.w, lp.h);
   l.fmt = OSD_LOGO_FORMAT;
   int w = 0, h = 0;
   const uint8_t *bitmap = ingenic_osd_logo_bitmap(s.venc->infos[chn].width, &w, &h);
-  if (w == logo.width && h == logo.height) {
-    l.data.picData.pData = const_cast<uint8_t *>(bitmap);
-  } else {
+  if (w != logo.width || h != logo.height) {
     // The region would be read past the bitmap's end.
     LOG_E("logo region %dx%d of channel %d does not match its %dx%d bitmap: no logo", logo.width, logo.height, chn,
           w, h);
+  } else if (lp.cut) {
+    // The part of the bitmap inside the picture, rows at the cut width.
+    s.logo_cut[chn].resize(static_cast<size_t>(lp.w) * lp.h * kLogoBytes);
+    for (int row = 0; row < lp.h; ++row) {
+      std::memcpy(&s.logo_cut[chn][static_cast<size_t>(row) * lp.w * kLogoBytes],
+                  bitmap + static_cast<size_t>(row) * w * kLogoBytes, static_cast<size_t>(lp.w) * kLogoBytes);
+    }
+    l.data.picData.pData = s.logo_cut[chn].data();
+  } else if (!lp.outside) {
+    l.data.picData.pData = const_cast<uint8_t *>(bitmap);
   }
-  grp[OSD_REGION_LOGO] = blended(logo.enable, logo);
+  grp[OSD_REGION_LOGO] = blended(lp.outside ? 0 : logo.enable, logo);
 
   for (int k = 0; k < OSD_TEXT_LINES; ++k) {
     const osd_txt_point &p = osd.customer[chn].customer_txt[k].point;

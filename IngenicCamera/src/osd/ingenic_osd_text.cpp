@@ -1,5 +1,6 @@
 // Custom text lines (regions 2..7) and the size query of a text.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,21 +30,13 @@ void draw_line(int chn, int k, const customer_txt &line) {
     return;
   }
   const sdl_bitmap &text = rendered.bitmap();
-  const venc_chn_info &stream = ingenic_osd().venc->infos[chn];
   const int x = line.point.x, y = line.point.y;
-  if (x < 0 || y < 0 || x >= stream.width || y >= stream.height) {
-    LOG_E("customer_txt[%d] at (%d, %d) lies outside the %dx%d picture, can not show", k, x, y, stream.width,
-          stream.height);
-    return;
-  }
-  int w = ingenic_osd_customer_width(line.font, text.width);
-  int h = text.height;
-  if (x + w > stream.width || y + h > stream.height) {
-    LOG_E("customer_txt[%d] of %dx%d at (%d, %d) runs past the %dx%d picture: cut at its edge", k, w, h, x, y,
-          stream.width, stream.height);
-    w = std::min(w, stream.width - x);
-    h = std::min(h, stream.height - y);
-  }
+  const osd_place place = ingenic_osd_place(chn, x, y, ingenic_osd_customer_width(line.font, text.width), text.height);
+  char what[32];
+  std::snprintf(what, sizeof what, "customer_txt[%d]", k);
+  ingenic_osd_place_log(what, place);
+  if (place.outside) return;
+  const int w = place.w, h = place.h;
   std::vector<uint16_t> bitmap(static_cast<size_t>(w) * h);
   const int cw = std::min(w, text.width);
   for (int row = 0; row < h; ++row) {

@@ -1,6 +1,7 @@
 // The time tasks: one a channel, redrawing the local time into region 0 twice
 // a second.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,10 +16,28 @@ constexpr int kHalfSecondMs = 500;
 const char *const kTaskNames[OSD_CHANNELS] = {"osd_main", "osd_sub"};
 
 // One redraw. Problems are logged once a task (they would repeat twice a
-// second); *logged remembers that.
-void draw_time(int chn, bool *logged) {
+// second); *logged and *place_logged remember that.
+void draw_time(int chn, bool *logged, bool *place_logged) {
   const osd_info &osd = *ingenic_osd().osd;
-  const osd_item &item = osd.time[chn];
+  const osd_place &place = ingenic_osd().time_place[chn];
+  if (place.outside || place.cut) {
+    if (!*place_logged) {
+      char what[32];
+      std::snprintf(what, sizeof what, "time of channel %d", chn);
+      ingenic_osd_place_log(what, place);
+    }
+    *place_logged = true;
+    if (place.outside) {
+      ingenic_osd_Show(chn, OSD_REGION_TIME, 0, nullptr);
+      return;
+    }
+  }
+  // The region as placed: the text is drawn into the part inside the picture.
+  osd_item item = osd.time[chn];
+  if (place.cut) {
+    item.width = place.w;
+    item.height = place.h;
+  }
   std::vector<uint16_t> bitmap;
   int w = 0, h = 0;
   const int rc = ingenic_osd_time_bitmap(item, osd.osd_mode, &bitmap, &w, &h);
@@ -42,9 +61,10 @@ void draw_time(int chn, bool *logged) {
 void time_task(int chn) {
   camd::StopThread &task = ingenic_osd().time_task[chn];
   bool logged = false;
+  bool place_logged = false;
   do {
     if (ingenic_osd().osd->time[chn].enable != 0) {
-      draw_time(chn, &logged);
+      draw_time(chn, &logged, &place_logged);
     } else {
       ingenic_osd_Show(chn, OSD_REGION_TIME, 0, nullptr);
       if (!task.sleep_ms(kHalfSecondMs)) break;

@@ -256,6 +256,69 @@ INSTANTIATE_TEST_SUITE_P(
                               "runs past the 640x360 picture: cut at its edge", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The time and the logo are placed as the custom lines are: one whose
+// corner lies outside the picture is not shown, one running past its edge is
+// cut there, and the log says which.
+struct PlacedItem {
+  const char *name;
+  int region;
+  int x, y;
+  const char *logged;
+  int shown_w, shown_h;  // 0 x 0: not shown
+};
+
+void PrintTo(const PlacedItem &c, std::ostream *os) { *os << c.name; }
+
+class OsdPlacedItems : public OsdRegions, public ::testing::WithParamInterface<PlacedItem> {};
+
+TEST_P(OsdPlacedItems, AreHiddenOrCutWithTheReasonLogged) {
+  const PlacedItem &c = GetParam();
+  osd_item &item = c.region == OSD_REGION_TIME ? param->osd_info.time[0] : param->osd_info.logo[0];
+  item.enable = 1;
+  item.point_x = c.x;
+  item.point_y = c.y;
+  start_osd(false);
+  ASSERT_TRUE(camd::test::wait_until([&] { return log.contains(c.logged); }, 20s)) << log.text();
+  const int handle = ingenic_osd_rgn_handle(0, c.region);
+  IMPOSDGrpRgnAttr g{};
+  if (c.shown_w == 0) {
+    if (handle != -1) {
+      ASSERT_EQ(IMP_OSD_GetGrpRgnAttr(handle, 0, &g), 0);
+      EXPECT_EQ(g.show, 0);
+    }
+    return;
+  }
+  ASSERT_NE(handle, -1);
+  const IMPOSDRgnAttr a = region_attr(0, c.region);
+  EXPECT_EQ(a.rect.p0.x, c.x);
+  EXPECT_EQ(a.rect.p1.x - a.rect.p0.x + 1, c.shown_w);
+  EXPECT_EQ(a.rect.p1.y - a.rect.p0.y + 1, c.shown_h);
+  // Its picture is the part inside: the time redrawn at the cut size.
+  const size_t bytes = c.region == OSD_REGION_TIME ? 2 : 4;
+  EXPECT_TRUE(camd::test::wait_until(
+      [&] {
+        std::vector<uint8_t> data;
+        return imp_host::osd_region_data(handle, &data, nullptr) &&
+               data.size() == static_cast<size_t>(c.shown_w) * c.shown_h * bytes &&
+               IMP_OSD_GetGrpRgnAttr(handle, 0, &g) == 0 && g.show == 1;
+      },
+      20s));
+}
+
+// Channel 0 is 640 x 360; its time region 240 x 25, its logo 66 x 18.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OsdPlacedItems,
+    ::testing::Values(
+        PlacedItem{"TimeOutside", OSD_REGION_TIME, 5000, -40,
+                   "time of channel 0 at (5000, -40) lies outside the 640x360 picture, can not show", 0, 0},
+        PlacedItem{"TimePastTheEdge", OSD_REGION_TIME, 500, 350,
+                   "time of channel 0 of 240x25 at (500, 350) runs past the 640x360 picture: cut at its edge", 140, 10},
+        PlacedItem{"LogoOutside", OSD_REGION_LOGO, 640, 10,
+                   "logo of channel 0 at (640, 10) lies outside the 640x360 picture, can not show", 0, 0},
+        PlacedItem{"LogoPastTheEdge", OSD_REGION_LOGO, 600, 350,
+                   "logo of channel 0 of 66x18 at (600, 350) runs past the 640x360 picture: cut at its edge", 40, 10}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(OsdRegions, OutOfRangeRegionsAreRefused) {
   start_osd(false);
   const IMPOSDRgnAttr attr = *ingenic_osd_rgn_desc(0, OSD_REGION_TIME);

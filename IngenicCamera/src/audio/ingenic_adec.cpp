@@ -4,7 +4,12 @@
 #include <imp/imp_audio.h>
 #include <imp/imp_log.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -26,6 +31,9 @@ constexpr int kIdlePauseMs = 50;
 constexpr int kBadTypePauseMs = 20;
 constexpr int kIdleRounds = 100;  // quiet rounds before the amplifier goes off
 constexpr int kPiece = 640;       // PCM bytes sent at once
+// Beyond the time a full output buffer takes to play out, before a refused
+// piece counts as a failure.
+constexpr std::chrono::milliseconds kRefusalSpare{200};
 
 void amplifier(ingenic_audio_state &s, bool on) {
   s.speaker = on;
@@ -38,20 +46,71 @@ void sound_starts(ingenic_audio_state &s) {
   if (!s.speaker) amplifier(s, true);
 }
 
-bool send(const void *pcm, int len) {
+// How long a full output buffer takes to play out: its frames at its rate.
+std::chrono::milliseconds buffer_time(const IMPAudioIOAttr &ao) {
+  const int rate = static_cast<int>(ao.samplerate) > 0 ? static_cast<int>(ao.samplerate) : 8000;
+  return std::chrono::milliseconds(int64_t{ao.frmNum} * ao.numPerFrm * 1000 / rate);
+}
+
+// Sends one piece of PCM without blocking. The output's buffer holds
+// frmNum frames and plays them out in real time, so sound handed over faster
+// than that fills it and the output refuses the piece: the piece is offered
+// again until the buffer has had time to play out. Only a refusal that lasts
+// longer (or a stop) is a failure.
+bool send(ingenic_audio_state &s, const void *pcm, int len) {
   IMPAudioFrame frame{};
   frame.bitwidth = AUDIO_BIT_WIDTH_16;
   frame.soundmode = AUDIO_SOUND_MODE_MONO;
   frame.virAddr = reinterpret_cast<uintptr_t>(pcm);
   frame.len = len;
-  return IMP_AO_SendFrame(kAoDev, kAoChn, &frame, NOBLOCK) == 0;
+  const auto give_up = std::chrono::steady_clock::now() + buffer_time(s.ao) + kRefusalSpare;
+  while (IMP_AO_SendFrame(kAoDev, kAoChn, &frame, NOBLOCK) != 0) {
+    if (std::chrono::steady_clock::now() >= give_up || !s.playback.sleep_ms(kFramePauseMs)) return false;
+  }
+  return true;
+}
+
+// A file descriptor closed when it goes.
+class FileFd {
+ public:
+  explicit FileFd(int fd) : fd_(fd) {}
+  ~FileFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileFd(const FileFd &) = delete;
+  FileFd &operator=(const FileFd &) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Fills buf from fd; false at the end of the file or on an error before
+// len bytes came.
+bool read_frame(int fd, uint8_t *buf, size_t len) {
+  size_t got = 0;
+  while (got < len) {
+    const ssize_t n = ::read(fd, buf + got, len - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // Plays one file frame by frame; false when the output refused a frame.
+// Only regular files play: the open does not wait (a named pipe without a
+// writer would hold the task, and with it the stop, for as long as it has
+// none), and anything else is skipped.
 bool play_file(ingenic_audio_state &s, const char *path) {
-  FILE *f = std::fopen(camd::root_path(path).c_str(), "rb");
-  if (f == nullptr) {
+  const FileFd fd(::open(camd::root_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
     LOG_E("open file:%s error", path);
+    return true;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    LOG_E("file:%s is not a regular file, skipped", path);
     return true;
   }
   uint8_t code[kFileFrame];
@@ -60,13 +119,13 @@ bool play_file(ingenic_audio_state &s, const char *path) {
   size_t frames = 0;
   while (!s.playback.stopping()) {
     // Only whole frames play: a short read ends the file.
-    if (std::fread(code, 1, kFileFrame, f) != kFileFrame) {
+    if (!read_frame(fd.get(), code, kFileFrame)) {
       if (frames == 0) LOG_W("file:%s shorter than a frame, skipped", path);
       IMP_AO_FlushChnBuf(kAoDev, kAoChn);
       break;
     }
     MY_Audio_G711a2PCM(code, pcm, static_cast<int>(kFileFrame));
-    if (!send(pcm, static_cast<int>(sizeof pcm))) {
+    if (!send(s, pcm, static_cast<int>(sizeof pcm))) {
       IMP_LOG_ERR(kTag, "send file %s frame error\n", path);
       sent = false;
       break;
@@ -74,7 +133,6 @@ bool play_file(ingenic_audio_state &s, const char *path) {
     ++frames;
     s.playback.sleep_ms(kFramePauseMs);
   }
-  std::fclose(f);
   return sent;
 }
 
@@ -133,7 +191,7 @@ void buffer_step(ingenic_audio_state &s) {
   const auto *pcm = reinterpret_cast<const uint8_t *>(s.pcm.data());
   for (int at = 0; at < bytes; at += kPiece) {
     const int piece = bytes - at < kPiece ? bytes - at : kPiece;
-    if (!send(pcm + at, piece)) {
+    if (!send(s, pcm + at, piece)) {
       IMP_LOG_ERR(kTag, "send buffer frame error\n");
       return;
     }

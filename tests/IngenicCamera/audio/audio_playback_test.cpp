@@ -1,11 +1,15 @@
 // The playback task: queued sound files, then frames of "AUDIO_ADEC", on the
 // speaker; the amplifier line; the speaker volume.
+#include <fcntl.h>
 #include <imp/imp_audio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "audio_fixture.h"
@@ -137,8 +141,9 @@ TEST_F(AudioPlayback, RingFramesPlayInPiecesByCodec) {
 // Frames still waiting in the ring are dropped by a clean; the task plays a
 // long file meanwhile, so they wait.
 TEST_F(AudioPlayback, CleanDropsWaitingRingFrames) {
-  // Five seconds of sound: longer than this thread is ever held back.
-  constexpr size_t kFrames = 250;
+  // Five seconds of sound (40 ms a frame): longer than this thread is ever
+  // held back.
+  constexpr size_t kFrames = 125;
   file("/tmp/long.g711", bytes(320 * kFrames, 5));
   start();
   ASSERT_EQ(ingenic_adec_file_push("/tmp/long.g711"), 0);
@@ -149,6 +154,45 @@ TEST_F(AudioPlayback, CleanDropsWaitingRingFrames) {
   ASSERT_EQ(speaker_frames(kFrames, 60s).size(), kFrames);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(imp_host::speaker_frames(0).size(), kFrames);
+}
+
+// The speaker plays in real time from a buffer of 20 frames (40 ms each at
+// 8000 Hz), so a file handed over faster fills it: the frame it cannot take
+// yet waits for room, and the whole file plays, never more than the buffer
+// ahead of the time it takes.
+TEST_F(AudioPlayback, LongFilePlaysWholeAtTheSpeakersPace) {
+  constexpr size_t kFrames = 100;
+  constexpr size_t kBuffer = 20;
+  const std::vector<uint8_t> content = bytes(320 * kFrames, 11);
+  file("/tmp/long.g711", content);
+  start();
+  const auto pushed = std::chrono::steady_clock::now();
+  ASSERT_EQ(ingenic_adec_file_push("/tmp/long.g711"), 0);
+  ASSERT_EQ(speaker_frames(kFrames, 60s).size(), kFrames) << log.text();
+  // The last frame is taken once all but the 19 before it played out.
+  EXPECT_GE(std::chrono::steady_clock::now() - pushed, (kFrames - kBuffer) * 40ms);
+  EXPECT_EQ(speaker_samples(), alaw_pcm(content, content.size()));
+  EXPECT_FALSE(log.contains("frame error")) << log.text();
+}
+
+// Only regular files play: a named pipe (which has no writer) or a folder is
+// skipped with a log, and the files after it play.
+TEST_F(AudioPlayback, OnlyRegularFilesPlay) {
+  ASSERT_TRUE(std::filesystem::create_directories(root.host("/tmp/folder.g711")));
+  ASSERT_EQ(mkfifo(root.host("/tmp/pipe.g711").c_str(), 0600), 0);
+  file("/tmp/good.g711", bytes(320, 9));
+  start();
+  ASSERT_EQ(ingenic_adec_file_push("/tmp/pipe.g711"), 0);
+  ASSERT_EQ(ingenic_adec_file_push("/tmp/folder.g711"), 0);
+  ASSERT_EQ(ingenic_adec_file_push("/tmp/good.g711"), 0);
+  EXPECT_EQ(speaker_frames(1), std::vector<int>{640}) << log.text();
+  EXPECT_EQ(speaker_samples(), alaw_pcm(bytes(320, 9), 320));
+  EXPECT_TRUE(log.contains("file:/tmp/pipe.g711 is not a regular file, skipped")) << log.text();
+  EXPECT_TRUE(log.contains("file:/tmp/folder.g711 is not a regular file, skipped")) << log.text();
+  // A task held in the pipe's open is let go, so the test ends either way.
+  const int writer = open(root.host("/tmp/pipe.g711").c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) close(writer);
+  EXPECT_EQ(writer, -1) << "the task waited for a writer";
 }
 
 // The amplifier goes on with the sound and off once, at the hundredth round

@@ -219,11 +219,11 @@ void speaker_down() {
   EXPECT_EQ(IMP_AO_Disable(0), 0);
 }
 
-int send(std::vector<int16_t> pcm) {
+int send(std::vector<int16_t> pcm, IMPBlock block = NOBLOCK) {
   IMPAudioFrame f{};
   f.virAddr = reinterpret_cast<uintptr_t>(pcm.data());
   f.len = int(pcm.size() * 2);
-  return IMP_AO_SendFrame(0, 0, &f, NOBLOCK);
+  return IMP_AO_SendFrame(0, 0, &f, block);
 }
 
 TEST_F(ImpAudio, SpeakerAppendsToItsWavFileAtItsVolume) {
@@ -254,6 +254,37 @@ TEST_F(ImpAudio, SpeakerAppendsToItsWavFileAtItsVolume) {
   ASSERT_TRUE(read_wav(root.host("/tmp/spk.wav"), wav, &why)) << why;
   EXPECT_EQ(wav.rate, 16000);
   EXPECT_EQ(wav.samples, (std::vector<int16_t>{1, 2}));
+}
+
+// The speaker holds 20 frames (of 320 samples, 40 ms at 8000 Hz) and plays
+// them out in real time: sent faster, it refuses a frame without blocking
+// and makes a blocking send wait. However the sends are timed, what it took
+// is never more than the buffer ahead of the time passed.
+TEST_F(ImpAudio, SpeakerBufferPlaysOutInRealTime) {
+  speaker_up(8000);
+  const size_t before = speaker_frames(0).size();
+  const std::vector<int16_t> frame(320, 100);
+  const auto start = std::chrono::steady_clock::now();
+  // At most the frames the buffer had room for by `at`.
+  auto room_by = [&](std::chrono::steady_clock::time_point at) {
+    return 20 + static_cast<int>((at - start) / 40ms) + 1;
+  };
+  int taken = 0;
+  while (send(frame) == 0) {
+    ++taken;
+    ASSERT_LE(taken, room_by(std::chrono::steady_clock::now()));
+  }
+  EXPECT_GE(taken, 20);  // an empty buffer takes 20 at once
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(send(frame, BLOCK), 0);
+    ++taken;
+    EXPECT_LE(taken, room_by(std::chrono::steady_clock::now()));
+  }
+  // Played out, it takes 20 again at once.
+  std::this_thread::sleep_for(900ms);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(send(frame), 0) << i;
+  speaker_down();
+  EXPECT_EQ(speaker_frames(0).size() - before, static_cast<size_t>(taken + 20));
 }
 
 TEST_F(ImpAudio, SpeakerRefusesWhatItCannotPlay) {

@@ -14,6 +14,7 @@
 #include "network_ping.h"
 #include "network_text.h"
 #include "utils_log.h"
+#include "wifi_handle.h"
 
 namespace {
 
@@ -94,7 +95,40 @@ int32_t base_info_type(int mode) {
   }
 }
 
+// Copies a link's live address and mask, or those of a link that is not
+// enabled.
+template <size_t N>
+void live_address(int enable, char (&ip)[N], char (&mask)[N], const char (&live_ip)[N], const char (&live_mask)[N]) {
+  network::text_set(ip, enable == 1 ? live_ip : NETWORK_NO_IP);
+  network::text_set(mask, enable == 1 ? live_mask : NETWORK_NO_IP);
+}
+
+// Copies a link's live texts, or those of a link that is not enabled.
+template <size_t N>
+void live_texts(int enable, char (&ip)[N], char (&mac)[N], char (&mask)[N], const char (&live_ip)[N],
+                const char (&live_mac)[N], const char (&live_mask)[N]) {
+  live_address(enable, ip, mask, live_ip, live_mask);
+  network::text_set(mac, enable == 1 ? live_mac : NETWORK_NO_MAC);
+}
+
+// Brings the stored addresses and masks (the MAC texts stay as they were set)
+// in step with the live interfaces, saving network.json when one changed.
+void addresses_refresh() {
+  network_all_param h{};
+  network_param_get(2, &h, nullptr);
+  Lock lock(s_mutex);
+  network_param &p = s_network_module.param;
+  const network_param before = p;
+  live_address(p.wlan.enable, p.wlan.ip, p.wlan.mask, h.wifi_ip, h.wifi_mask);
+  live_address(p.lan.enable, p.lan.ip, p.lan.mask, h.wired_ip, h.wired_mask);
+  live_address(p.lte.enable, p.lte.ip, p.lte.mask, h.lte_ip, h.lte_mask);
+  if (std::memcmp(&before, &p, sizeof p) != 0) save_locked();
+}
+
 void base_info_fill(network_base_info *out) {
+  // Asked by those who tell the camera's addresses to others (the recorder's
+  // and the factory tool's discovery): the addresses as they are now.
+  addresses_refresh();
   Lock lock(s_mutex);
   const network_param &p = s_network_module.param;
   *out = network_base_info{};
@@ -108,15 +142,6 @@ void base_info_fill(network_base_info *out) {
   network::text_set(out->lte_ip, p.lte.ip);
   network::text_set(out->lte_mac, p.lte.mac);
   network::text_set(out->lte_mask, p.lte.mask);
-}
-
-// Copies a link's live texts, or those of a link that is not enabled.
-template <size_t N>
-void live_texts(int enable, char (&ip)[N], char (&mac)[N], char (&mask)[N], const char (&live_ip)[N],
-                const char (&live_mac)[N], const char (&live_mask)[N]) {
-  network::text_set(ip, enable == 1 ? live_ip : NETWORK_NO_IP);
-  network::text_set(mac, enable == 1 ? live_mac : NETWORK_NO_MAC);
-  network::text_set(mask, enable == 1 ? live_mask : NETWORK_NO_IP);
 }
 
 int sta_info_set(const network_wifi_info *in) {
@@ -233,14 +258,26 @@ void network_connect_state_callback(int state) {
 
 void network_mode_state_callback(int mode) {
   LOG_W("mode_callback : mode--> %d", mode);
-  Lock lock(s_mutex);
-  s_network_module.param.wlan.mode = mode;
+  {
+    Lock lock(s_mutex);
+    s_network_module.param.wlan.mode = mode;
+  }
+  // A new uplink may already be connected (the cable winning over a connected
+  // station): the link state then stays 3 and is not reported again, so the
+  // stored addresses and the mode are brought in step here.
+  network_module_dev_info_update();
 }
 
 void network_smart_result_callback(const char *ssid, const char *psk, int result) {
   LOG_I("ret ============== %d", result);
   network_all_param h{};
   network_param_get(2, &h, nullptr);
+  if (result == 0 && !wifi_param_sta_info_usable(ssid, psk)) {
+    // Credentials the station would refuse never replace working ones: the
+    // camera goes back to its station as after a time-out.
+    LOG_E("smart_result refused: the station cannot use it");
+    result = -1;
+  }
   if (result == 0) {
     network::text_set(h.ssid, ssid);
     network::text_set(h.pwd, psk);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -16,6 +17,11 @@ bool wifi_value_ok(const char *value) {
     if (c == '"' || c == '\\' || c < 0x20 || c == 0x7f) return false;
   }
   return true;
+}
+
+bool wifi_sta_info_ok(const char *ssid, const char *psk) {
+  return ssid != nullptr && ssid[0] != '\0' && std::strlen(ssid) < 65 && wifi_value_ok(ssid) && psk != nullptr &&
+         wifi_value_ok(psk);
 }
 
 bool wifi_ipv4_ok(const char *addr) {

@@ -49,8 +49,9 @@ int wifi_handle_ap_stop();
 int wifi_handle_sta_stop();
 
 // Mode, state, credentials, access-point settings and smartlink slots, and
-// the live ip, mac and mask of the interface (a failed read keeps the last
-// text). -1 for NULL, else 0.
+// the live ip, mac and mask of the interface (empty ip and mask while it has
+// no address; a read that fails otherwise keeps the last text). -1 for NULL,
+// else 0.
 int wifi_param_all_get(wifi_all_param *out);
 // Mode, credentials, access-point settings, interface name (empty: "wlan0")
 // and smartlink slots in one step. -1 for NULL, else 0.
@@ -64,6 +65,9 @@ int wifi_param_get_state();
 // mode 3. -1 for NULL, else 0.
 int wifi_param_get_sta_info(network_wifi_info *out);
 int wifi_param_set_sta_info(const network_wifi_info *in);
+// Station credentials the station can use (the rules of its configuration
+// file).
+bool wifi_param_sta_info_usable(const char *ssid, const char *pwd);
 // ip, ssid and pwd of a network_wifi_info; the setter asks for a re-apply in
 // mode 2. -1 for NULL, else 0.
 int wifi_param_get_ap_info(network_wifi_info *out);

@@ -57,8 +57,7 @@ int wifi_mode_client(const char *ssid, const char *psk, const wifi_stop_flag *st
     LOG_E("wpa_supplicant.conf is not exist");
     return -1;
   }
-  if (ssid == nullptr || ssid[0] == '\0' || std::strlen(ssid) >= 65 || !wifi_value_ok(ssid) || psk == nullptr ||
-      !wifi_value_ok(psk)) {
+  if (!wifi_sta_info_ok(ssid, psk)) {
     LOG_E("SSID is ERROR");
     return -1;
   }

@@ -1,5 +1,7 @@
 // The Wi-Fi layer's parameters: mode, credentials, access-point settings,
 // interface name and smartlink slots, the link state and the changed flag.
+#include <net/if.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -62,7 +64,13 @@ std::string wifi_dev_name() {
 int wifi_param_all_get(wifi_all_param *out) {
   if (out == nullptr) return -1;
   wifi_all_param p = wifi_layer_params();
-  netif_ipaddr_get(p.name, p.ip);
+  if (netif_ipaddr_get(p.name, p.ip) != 0 && if_nametoindex(p.name) != 0) {
+    // The interface is there without an address (cleared when the Wi-Fi is
+    // not the uplink, or not joined yet): no address text, so nobody is told
+    // one that no interface has any more.
+    p.ip[0] = '\0';
+    p.mask[0] = '\0';
+  }
   netif_macaddr_get(p.name, p.mac);
   netif_mask_get(p.name, p.mask);
   {
@@ -120,6 +128,8 @@ int wifi_param_set_sta_info(const network_wifi_info *in) {
   if (s_mode == E_NETWORK_MODE_WIFI_STA) s_changed = true;
   return 0;
 }
+
+bool wifi_param_sta_info_usable(const char *ssid, const char *pwd) { return wifi_sta_info_ok(ssid, pwd); }
 
 int wifi_param_get_ap_info(network_wifi_info *out) {
   if (out == nullptr) return -1;

@@ -85,6 +85,9 @@ int list_wifi_info_get(const char *text, int length, network_wifi_list_item *ite
 // A value that may go into a configuration file: no double quote, backslash
 // or control character.
 bool wifi_value_ok(const char *value);
+// Station credentials the station routine accepts: an ssid of 1 to 64
+// characters, and both values fit for the configuration file.
+bool wifi_sta_info_ok(const char *ssid, const char *psk);
 // A dotted-decimal IPv4 address.
 bool wifi_ipv4_ok(const char *addr);
 // The supplicant configuration for ssid and psk (open template for "").

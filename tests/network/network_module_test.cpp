@@ -249,4 +249,49 @@ TEST_F(NetworkModuleTest, SmartlinkResultKeepsTheRestOfTheRecord) {
   EXPECT_TRUE(log.contains("ret ============== -1"));
 }
 
+// A smart-config result the station would refuse leaves the saved and the
+// handed-down credentials as they were; the camera goes back to its station.
+TEST_F(NetworkModuleTest, SmartlinkResultTheStationRefusesKeepsTheWorkingCredentials) {
+  const struct {
+    const char *ssid;
+    const char *psk;
+  } cases[] = {
+      {"home", "pass\\word"},
+      {"home", "pass\"word"},
+      {"home", "line\nbreak"},
+      {"ho\"me", "secret"},
+      {"", "secret"},
+      {"0123456789012345678901234567890123456789012345678901234567890123456789", "secret"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ssid);
+    root.write(NETWORK_PARAM_FILE, R"({"wlan":{"mode":5,"ssid":"old","pwd":"oldpw"}})");
+    ASSERT_EQ(init(kWifiOnly), 0);
+    network_smart_result_callback(c.ssid, c.psk, 0);
+    network_all_param after{};
+    ASSERT_EQ(network_param_get(NETWORK_GET_ALL, &after, nullptr), 0);
+    EXPECT_EQ(after.mode, E_NETWORK_MODE_WIFI_STA);
+    EXPECT_STREQ(after.ssid, "old");
+    EXPECT_STREQ(after.pwd, "oldpw");
+    const network_param p = json();
+    EXPECT_STREQ(p.wlan.ssid, "old");
+    EXPECT_STREQ(p.wlan.pwd, "oldpw");
+    EXPECT_FALSE(log.contains("smart_result : ")) << log.text();
+  }
+  EXPECT_FALSE(log.contains("pass\\word"));
+}
+
+// A new uplink whose link is already connected reports no new state: the mode
+// change itself brings the stored addresses and the mode into network.json.
+TEST_F(NetworkModuleTest, ModeChangeSavesTheModeAndTheAddresses) {
+  root.write(NETWORK_PARAM_FILE, R"({"wlan":{"mode":3}})");
+  ASSERT_EQ(init(kWifiOnly), 0);
+  root.write(NETWORK_PARAM_FILE, R"({"wlan":{"mode":3,"ip":"10.1.2.3"}})");
+  network_mode_state_callback(E_NETWORK_MODE_WIRED);
+  const network_param p = json();
+  EXPECT_EQ(p.wlan.mode, E_NETWORK_MODE_WIRED);
+  EXPECT_STRNE(p.wlan.ip, "10.1.2.3") << "the live address, not what the file held";
+  EXPECT_STREQ(p.lan.ip, "0.0.0.0") << "the wired link is not enabled";
+}
+
 }  // namespace

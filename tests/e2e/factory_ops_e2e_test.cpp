@@ -61,7 +61,7 @@ class FactoryOpsE2E : public camd::test::RootTest {
 TEST_F(FactoryOpsE2E, TheToolProvisionsTheCamera) {
   root.write("/mnt/config/json/app.json", R"({"capset":{"network_capset":{"type":3,"net_tools":1}}})");
   root.write("/mnt/config/json/facture.json", R"({"conf":{"enable":1}})");
-  root.write(NETWORK_PARAM_FILE, R"({"wlan":{"name":"wlan0"}})");
+  root.write(NETWORK_PARAM_FILE, R"({"wlan":{"name":"ra0"}})");
   root.write("/etc/TZ", "UTC0\n");
   const std::string sound(10 * 320, '\x55');
   root.write("/opt/ipnc/aac/di.aac", sound);

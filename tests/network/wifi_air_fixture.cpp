@@ -14,10 +14,8 @@ void WifiAirTest::SetUp() {
 }
 
 void WifiAirTest::init_wifi(const std::string &ssid, const std::string &pwd, int mode) {
-  std::string json = R"({"wlan":{"name":"wlan0")";
-  if (mode >= 0) json += ",\"mode\":" + std::to_string(mode);
-  json += "}}";
-  root.write(NETWORK_PARAM_FILE, json);
+  // The interface is the one the defaults name, as the air names it.
+  if (mode >= 0) root.write(NETWORK_PARAM_FILE, R"({"wlan":{"mode":)" + std::to_string(mode) + "}}");
   ASSERT_EQ(init(E_NETWORK_TYPE_WIFI), 0);
   network_wifi_info info{};
   std::snprintf(info.ssid, sizeof info.ssid, "%s", ssid.c_str());

@@ -1,6 +1,6 @@
 #pragma once
 // The network module with the Wi-Fi layer on a modelled Wi-Fi air made for
-// the test: wlan0 in the camera namespace, its far end in an air namespace
+// the test: ra0 in the camera namespace, its far end in an air namespace
 // whose access points the scene file names; the stand-ins of wpa_supplicant,
 // hostapd, iwlist, iwconfig and the smart-config tool act on that model.
 #include <gtest/gtest.h>
@@ -18,14 +18,15 @@ class WifiAirTest : public NetworkModuleTest {
  protected:
   void SetUp() override;
 
-  // network.json naming wlan0 (and the mode, when not negative), INIT with
-  // the Wi-Fi bit, the station credentials set over the bus.
+  // A fresh device root (network.json only with the mode, when not
+  // negative), INIT with the Wi-Fi bit alone, the station credentials set
+  // over the bus.
   void init_wifi(const std::string &ssid, const std::string &pwd, int mode = -1);
   void start();
   // The Wi-Fi layer's state is 3 (the wait allows for a loaded machine).
   bool await_connected();
   void set_mode(int mode);
-  std::string wlan_address() const { return lan.camera_address("wlan0"); }
+  std::string wlan_address() const { return lan.camera_address("ra0"); }
   // How many calls of the stand-ins' log hold text.
   int standin_calls(const std::string &text) const;
   // The processes of this root whose ps line holds text.

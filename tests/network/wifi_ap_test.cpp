@@ -50,8 +50,8 @@ void WifiApTest::phone_joins(const std::string &pwd) {
   start_ap("camera-ap", pwd);
   ASSERT_TRUE(wait_until([&] { return in_pool(phone_address()); }, 180s)) << air_file("phone.log") << log.text();
   EXPECT_EQ(wlan_address(), "192.168.10.1");
-  EXPECT_EQ(root.read(WIFI_HOSTAPD_CONF), wifi_hostapd_conf_text("wlan0", "camera-ap", pwd.c_str()));
-  EXPECT_EQ(root.read(WIFI_UDHCPD_CONF), wifi_udhcpd_conf_text("wlan0", "192.168.10.1"));
+  EXPECT_EQ(root.read(WIFI_HOSTAPD_CONF), wifi_hostapd_conf_text("ra0", "camera-ap", pwd.c_str()));
+  EXPECT_EQ(root.read(WIFI_UDHCPD_CONF), wifi_udhcpd_conf_text("ra0", "192.168.10.1"));
   EXPECT_TRUE(root.read("/tmp/udhcpd.pid").size() > 0) << "udhcpd's paths are the root's";
   EXPECT_TRUE(await_connected());
   EXPECT_TRUE(log.contains("apip:192.168.10.1 apssid:camera-ap"));

@@ -52,7 +52,7 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   ASSERT_TRUE(wait_until([&] { return !results().empty(); }, 120s)) << log.text();
   EXPECT_EQ(results(), std::vector<std::string>{"home/" + pass + "/0"});
   EXPECT_TRUE(log.contains("smart_result : home"));
-  EXPECT_EQ(standin_calls("insmod /opt/ipnc/wifi_ko/rtl8188fu.ko ifname=wlan0"), 1);
+  EXPECT_EQ(standin_calls("insmod /opt/ipnc/wifi_ko/rtl8188fu.ko ifname=ra0"), 1);
   // The station is started on the new network, then joins it.
   ASSERT_TRUE(wait_until([&] { return log.contains("change to sta ssid:home"); }, 120s)) << log.text();
   ASSERT_TRUE(await_connected()) << log.text();
@@ -75,6 +75,24 @@ TEST_F(WifiSmartTest, ReceivedCredentialsAreKeptAndJoined) {
   EXPECT_EQ(standin_calls("insmod"), 1);
 }
 
+// A passphrase the station refuses (a backslash) never replaces the working
+// one: network.json keeps the old credentials and the camera goes back to
+// its network, now and after a restart.
+TEST_F(WifiSmartTest, ReceivedCredentialsTheStationRefusesLeaveTheSavedOnes) {
+  lan.write_scene("ap\told\twpa2\told secret\t70\nsmart\thome\tpass\\word\t1\n");
+  start_smart();
+  const int stations = log.count("change to sta ssid:old");
+  ASSERT_TRUE(wait_until([&] { return !results().empty(); }, 120s)) << log.text();
+  EXPECT_EQ(results(), std::vector<std::string>{"home/pass\\word/0"});
+  ASSERT_TRUE(wait_until([&] { return log.count("change to sta ssid:old") > stations; }, 120s)) << log.text();
+  ASSERT_TRUE(await_connected()) << "back on the old network" << log.text();
+  const network_param p = json();
+  EXPECT_STREQ(p.wlan.ssid, "old");
+  EXPECT_STREQ(p.wlan.pwd, "old secret");
+  EXPECT_FALSE(log.contains("SSID is ERROR")) << log.text();
+  EXPECT_FALSE(log.contains("pass\\word"));
+}
+
 TEST_F(WifiSmartTest, NothingReceivedTimesOutAfter120sAndReturnsToTheStation) {
   lan.write_scene("ap\told\twpa2\told secret\t70\n");
   start_smart();
@@ -83,7 +101,7 @@ TEST_F(WifiSmartTest, NothingReceivedTimesOutAfter120sAndReturnsToTheStation) {
   ASSERT_TRUE(wait_until([&] { return !results().empty(); }, 240s)) << log.text();
   EXPECT_EQ(results(), std::vector<std::string>{"//-1"});
   EXPECT_EQ(log.count("rtl8188 smartlink timeout!"), 1);
-  EXPECT_GE(standin_calls("iwconfig wlan0 mode managed"), 2) << "at the start and at the time-out";
+  EXPECT_GE(standin_calls("iwconfig ra0 mode managed"), 2) << "at the start and at the time-out";
   EXPECT_TRUE(wait_until([&] { return running("rtw_simple_config") == 0; }, 60s));
   ASSERT_TRUE(await_connected()) << "back on the old network";
   EXPECT_STREQ(json().wlan.ssid, "old");

@@ -84,7 +84,7 @@ TEST_F(WifiStationTest, NewCredentialsRestartTheStationAndAccessPointSettingsDoN
   ASSERT_EQ(cmd(SDK_CMD_NETWORK_STA_WIFIINFO_SET, &sta), 0);
   ASSERT_TRUE(wait_until([&] { return log.contains("change to sta ssid:cafe"); }, 60s)) << log.text();
   EXPECT_STREQ(json().wlan.ssid, "cafe");
-  ASSERT_TRUE(wait_until([&] { return air_file("link.wlan0").find("ssid=cafe") != std::string::npos; }, 90s));
+  ASSERT_TRUE(wait_until([&] { return air_file("link.ra0").find("ssid=cafe") != std::string::npos; }, 90s));
   EXPECT_TRUE(await_connected());
   EXPECT_EQ(root.read(WIFI_WPA_CONF), wifi_wpa_conf_text("cafe", ""));
   EXPECT_EQ(running("wpa_supplicant"), 1) << "the old supplicant was ended";
@@ -189,7 +189,7 @@ TEST_F(WifiStationTest, StationRoutineLimitsAndTheWiredClient) {
   }
   EXPECT_EQ(root.read(WIFI_WPA_CONF), wifi_wpa_conf_text(std::string(64, 's').c_str(), ""));
   EXPECT_EQ(running("udhcpc -i eth0"), 1) << "the wired client keeps running";
-  EXPECT_EQ(running("udhcpc -i wlan0"), 1);
+  EXPECT_EQ(running("udhcpc -i ra0"), 1);
   EXPECT_TRUE(wait_until([&] { return !wlan_address().empty(); }, 30s));
 }
 

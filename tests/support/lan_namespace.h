@@ -34,7 +34,7 @@ class LanNamespace {
   bool enter();
   // Plugs or pulls the cable (the LAN end's link).
   void cable(bool plugged);
-  // Adds the Wi-Fi air: wlan0 in the camera namespace, its far end in an air
+  // Adds the Wi-Fi air: ra0 in the camera namespace, its far end in an air
   // namespace whose access points the root's scene file names
   // (write_scene). false on failure.
   bool add_wifi_air();

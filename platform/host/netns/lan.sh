@@ -15,11 +15,14 @@
 # ends the server, clears usb0's address and takes both ends down.
 #
 # The camera's Wi-Fi air, added to a camera namespace: a third namespace
-# ("air-ID") joined to the camera's wlan0 by a veth pair whose far end, air0
+# ("air-ID") joined to the camera's ra0 by a veth pair whose far end, air0
 # (192.168.20.1/24), stands for every access point of the scene file
 # (platform/host/wifi/README.md). air0 is down until a stand-in associates
 # (wpa_supplicant) or opens the camera's access point (hostapd); a real DHCP
 # server there hands the station 192.168.20.100 to .199.
+#
+# The camera's interfaces are named as its network.json defaults name them
+# (eth0, ra0, usb0), so a fresh device root needs no settings to use them.
 #
 #   lan.sh up ID ROOT         make both namespaces and start the DHCP server;
 #                             ROOT is the device root: the server's lease,
@@ -34,6 +37,11 @@
 #                             the modem's data call up and down
 #   lan.sh down ID            end every process in the namespaces, remove them
 #   lan.sh cable ID up|down   plug or pull the cable (the LAN end's link)
+#   lan.sh gateway ID ROOT on|off
+#                             the LAN's DHCP server names its router
+#                             (192.168.1.1, the default) or no router, so
+#                             the camera's next lease sets no default
+#                             route (a LAN without a gateway)
 #   lan.sh sweep              remove the namespaces whose owner has ended
 #
 # ID is OWNER-TAG: OWNER the process id that the arrangement belongs to (a
@@ -45,6 +53,8 @@ set -euo pipefail
 
 readonly LAN_ADDR=192.168.1.1/24
 readonly DHCP_RANGE=192.168.1.100,192.168.1.199,255.255.255.0,1h
+# The camera's Wi-Fi interface: the name of network.json's default "wlan.name".
+readonly WIFI_IF=ra0
 readonly AIR_ADDR=192.168.20.1/24
 readonly AIR_RANGE=192.168.20.100,192.168.20.199,255.255.255.0,1h
 readonly LTE_ADDR=192.168.43.1/24
@@ -53,7 +63,7 @@ readonly LTE_RANGE=192.168.43.100,192.168.43.199,255.255.255.0,1h
 
 usage() {
   echo "usage: lan.sh up ID ROOT | wifi ID ROOT | lte ID ROOT | lte-dial ID ROOT dns|nodns |" \
-    "lte-hangup ID ROOT | down ID | cable ID up|down | sweep" >&2
+    "lte-hangup ID ROOT | down ID | cable ID up|down | gateway ID ROOT on|off | sweep" >&2
   exit 2
 }
 
@@ -159,7 +169,7 @@ far_end() {
 wifi() {
   local id=$1 root=$2
   local air="air-$id"
-  far_end "$id" "$air" wlan0 air0 "$AIR_ADDR"
+  far_end "$id" "$air" "$WIFI_IF" air0 "$AIR_ADDR"
   trap 'remove_ns "$air"' ERR
   # dnsmasq binds to the interface while it is up, then keeps serving it
   # across downs and ups.
@@ -235,6 +245,33 @@ up() {
   trap - ERR
 }
 
+# The LAN's DHCP server started again, naming its router or none.
+gateway() {
+  local id=$1 root=$2 mode=$3
+  local lan="lan-$id" dir="$root/var/lib/lan" pid
+  ns_exists "$lan" || { echo "lan.sh: no LAN for $id" >&2; exit 1; }
+  if [ -s "$dir/dnsmasq.pid" ]; then
+    pid=$(<"$dir/dnsmasq.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    rm -f "$dir/dnsmasq.pid"
+  fi
+  # dnsmasq binds to lan0 while it is up; a pulled cable stays pulled.
+  local plugged=1
+  ip -n "$lan" -o link show lan0 | grep -q ',UP' || plugged=0
+  ip -n "$lan" link set lan0 up
+  if [ "$mode" = on ]; then
+    dhcp_server "$lan" lan0 "$DHCP_RANGE" "$dir"
+  else
+    # Option 3 without a value: leases name no router.
+    dhcp_server "$lan" lan0 "$DHCP_RANGE" "$dir" --dhcp-option=3
+  fi
+  [ "$plugged" = 1 ] || ip -n "$lan" link set lan0 down
+}
+
 cable() {
   case $2 in
     up | down) ip -n "lan-$1" link set lan0 "$2" ;;
@@ -256,6 +293,12 @@ case $1 in
   lte-hangup) [ $# -eq 3 ] || usage; check_id "$2"; lte_hangup "$2" "$3" ;;
   down) [ $# -eq 2 ] || usage; check_id "$2"; down "$2" ;;
   cable) [ $# -eq 3 ] || usage; check_id "$2"; cable "$2" "$3" ;;
+  gateway)
+    [ $# -eq 4 ] || usage
+    check_id "$2"
+    case $4 in on | off) ;; *) usage ;; esac
+    gateway "$2" "$3" "$4"
+    ;;
   sweep) sweep ;;
   *) usage ;;
 esac

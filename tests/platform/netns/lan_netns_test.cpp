@@ -148,7 +148,7 @@ TEST_F(RootTest, WifiAirComesAndGoesWithTheCameraNamespace) {
     id = lan.id();
     ASSERT_TRUE(lan.add_wifi_air());
     EXPECT_TRUE(ns_exists("air-" + id));
-    EXPECT_EQ(lan.in_camera("ip link show wlan0 >/dev/null"), 0);
+    EXPECT_EQ(lan.in_camera("ip link show ra0 >/dev/null"), 0) << "named as network.json's defaults name it";
     EXPECT_FALSE(root.read("/var/lib/wifi-air/dnsmasq.pid").empty());
     EXPECT_FALSE(lan.add_wifi_air()) << "one air per camera";
   }

@@ -1,6 +1,10 @@
 // One ping measurement: the caller's thread waits and computes; "ping_loop"
-// sends a request, waits for its reply and sleeps a second, until every
-// request is sent.
+// sends a request a second and waits up to a second for its reply. A reply
+// that does not come in that second counts as lost and the next request goes
+// out: a lost reply lowers the figures, it does not end the measurement. Ten
+// time-outs in a row (ten seconds without a reply) end it as failed, and so
+// does a measurement whose every request went unanswered: it waits for a
+// late reply until those ten seconds have passed.
 //
 // A reply counts only when it answers a request of this measurement that is
 // still unanswered: echo reply type, this process's identifier, a sequence
@@ -69,7 +73,8 @@ struct Measurement {
   int wanted = 0;
   std::atomic<int> sent{0};
   std::atomic<int> replies{0};
-  std::atomic<int> timeouts{0};
+  std::atomic<int> timeouts{0};  // in a row: a reply resets them
+  std::atomic<bool> done{false};  // every request sent and waited for
   // Written by "ping_loop" only; read after the join.
   std::vector<timeval> send_times = std::vector<timeval>(kMaxRequests + 1);
   std::vector<bool> answered = std::vector<bool>(kMaxRequests + 1);
@@ -119,8 +124,8 @@ int own_reply(Measurement &m, const uint8_t *icmp, size_t len) {
   return seq;
 }
 
-// Waits up to 1 s for the reply to the current request. 0 once it is counted
-// (or when nothing is outstanding), -1 after a time-out or an error.
+// Waits up to 1 s for a reply to an outstanding request. 0 once one is
+// counted (or when nothing is outstanding), -1 after a time-out or an error.
 int recv_packet(Measurement &m) {
   if (m.replies >= m.sent) return 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -170,17 +175,32 @@ int recv_packet(Measurement &m) {
     LOG_D("%d bytes from %s: icmp_seq=%u ttl=%d time=%.1f ms", static_cast<int>(icmp_len), addr,
           static_cast<unsigned>(seq), static_cast<int>(buf[8]), ms);
     m.replies = m.replies + 1;
+    m.timeouts = 0;
     return 0;
   }
   return -1;
 }
 
+// Waits for the reply of the request just sent: one second at most, then it
+// counts as lost.
+void await_reply(Measurement &m) {
+  if (recv_packet(m) == -1) m.timeouts = m.timeouts + 1;
+}
+
 void ping_loop(Measurement &m) {
-  while (m.sent < m.wanted && !m.thread.stopping()) {
-    if (m.sent < kMaxRequests) send_request(m);
-    while (!m.thread.stopping() && recv_packet(m) == -1) m.timeouts = m.timeouts + 1;
-    if (!m.thread.sleep_ms(1000)) break;
+  while (m.sent < m.wanted && m.sent < kMaxRequests && !m.thread.stopping()) {
+    const auto sent_at = std::chrono::steady_clock::now();
+    send_request(m);
+    await_reply(m);
+    if (m.timeouts >= kMaxTimeouts) return;
+    // Requests one second apart: after a reply the rest of the second.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent_at);
+    if (m.sent < m.wanted && spent.count() < 1000 && !m.thread.sleep_ms(static_cast<int>(1000 - spent.count()))) return;
   }
+  // Nothing answered yet: a late reply is still waited for, up to ten
+  // seconds without one.
+  while (m.replies == 0 && m.timeouts < kMaxTimeouts && !m.thread.stopping()) await_reply(m);
+  m.done = true;
 }
 
 bool resolve(const char *host, sockaddr_in *dest) {
@@ -268,9 +288,9 @@ int network_ping_rate_get(network_ping_stat *st) {
     close(m.sock);
     return -1;
   }
-  while (m.replies < m.wanted && m.timeouts < kMaxTimeouts) std::this_thread::sleep_for(std::chrono::seconds(1));
+  while (!m.done && m.timeouts < kMaxTimeouts) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Decided here: a wait that the stop cuts short counts for nothing.
-  const bool timed_out = m.timeouts >= kMaxTimeouts;
+  const bool timed_out = m.timeouts >= kMaxTimeouts || m.replies == 0;
   if (timed_out) LOG_E("ping %s timeout 10s", host);
   m.thread.stop();
   close(m.sock);

@@ -99,6 +99,33 @@ TEST_F(PingTest, ForeignPacketsNeitherEndNorStallAMeasurement) {
   EXPECT_FALSE(log.contains("recv_packet timeout 1s")) << log.text();
 }
 
+// Echo answers stop after the second reply and come back once a request has
+// gone unanswered: the lost replies are counted and the measurement goes on
+// to its last request.
+TEST_F(PingTest, LostRepliesAreCountedAndTheMeasurementGoesOn) {
+  std::atomic<bool> stop{false};
+  std::thread answers([this, &stop] {
+    while (!stop && !log.contains("icmp_seq=2 ")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (stop) return;
+    std::system("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+    while (!stop && !log.contains("recv_packet timeout 1s")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::system("sysctl -qw net.ipv4.icmp_echo_ignore_all=0");
+  });
+  network_ping_stat st = request(6, "127.0.0.1");
+  const int ret = network_ping_rate_get(&st);
+  stop = true;
+  answers.join();
+  ASSERT_EQ(ret, 0) << log.text();
+  const int lost = log.count("recv_packet timeout 1s");
+  ASSERT_GE(lost, 1) << log.text();
+  EXPECT_LT(lost, 6);
+  EXPECT_TRUE(log.contains("6 packets transmitted," + std::to_string(6 - lost) + " received")) << log.text();
+  EXPECT_EQ(st.loss, lost * 100 / 6);
+  EXPECT_LE(st.min, st.avg);
+  EXPECT_LE(st.avg, st.max);
+  EXPECT_TRUE(log.contains("icmp_seq=6 ")) << "the requests after the loss are answered" << log.text();
+}
+
 TEST_F(PingTest, SilentHostTimesOutAfterTenSeconds) {
   ASSERT_EQ(std::system("sysctl -qw net.ipv4.icmp_echo_ignore_all=1"), 0);
   network_ping_stat st = request(4, "127.0.0.1");

@@ -41,6 +41,8 @@ void reset_record() {
   p.rcv_len = 0;
   p.data_ready = 0;
   p.epoch = 0;
+  p.echo = 1;
+  p.reply_owed = -1;
   p.operator_code = 0;
   p.net_type = 0;
 }
@@ -160,21 +162,6 @@ int reply_timeout_s(std::string_view cmd) {
   return 5;
 }
 
-// The reply holds a complete final result line.
-bool has_final_line(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) return false;
-    const std::string_view line = text.substr(start, end - start);
-    if (line == "OK" || line == "ERROR" || line == "NO CARRIER" || line.starts_with("+CME ERROR") ||
-        line.starts_with("+CMS ERROR"))
-      return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Drops input the modem sent before this command: unread bytes in the port
 // and the delivery not yet taken.
 void drop_pending(int fd) {
@@ -187,7 +174,8 @@ void drop_pending(int fd) {
   p.data_ready = 0;
 }
 
-// Adds a waiting delivery to the reply. true when there was one.
+// Adds a waiting delivery to the reply (LTE_REPLY_SIZE bytes, got used).
+// true when there was one.
 bool take_delivery(char *reply, size_t &got) {
   Net4GParam &p = g_4g_param;
   std::lock_guard<std::mutex> lock(p.mutex);
@@ -201,6 +189,39 @@ bool take_delivery(char *reply, size_t &got) {
   p.rcv[0] = '\0';
   p.data_ready = 0;
   return true;
+}
+
+// Waits for the reply that the command before this one left owed, and drops
+// it: until its final line, a quiet second after it began, or
+// LTE_LATE_REPLY_MS without any of it.
+void drop_late_reply(int fd) {
+  char late[LTE_REPLY_SIZE] = {};
+  size_t got = 0;
+  int quiet = 0;
+  for (int waited = 0; waited < LTE_LATE_REPLY_MS && g_4g_param.tty == fd; waited += 200) {
+    std::this_thread::sleep_for(200ms);
+    if (take_delivery(late, got)) {
+      quiet = 0;
+      if (lte_final_result(late, got) != 0) break;
+      // Only the tail matters for the final line; the rest is dropped.
+      if (got == LTE_REPLY_MAX) {
+        const size_t keep = 16;
+        std::memmove(late, late + got - keep, keep);
+        got = keep;
+        late[got] = '\0';
+      }
+    } else if (got > 0 && ++quiet >= kQuietPolls) {
+      break;
+    }
+  }
+  if (got > 0) LOG_T("---------->late reply dropped, len is %d", static_cast<int>(got));
+}
+
+// Where the reply to cmd begins in text: at its echo while the modem echoes
+// (npos until the echo came), else at the start.
+size_t reply_start(std::string_view text, std::string_view cmd) {
+  if (g_4g_param.echo == 0) return 0;
+  return text.find(cmd);
 }
 
 }  // namespace
@@ -280,33 +301,78 @@ int Net4GModuleUSBUninit() {
   return gpio_step(E_SDK_GPIO_LTE_POWER, 0);
 }
 
+int lte_final_result(const char *reply, size_t len) {
+  if (reply == nullptr) return 0;
+  const std::string_view text(reply, strnlen(reply, len));
+  int result = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) break;
+    const std::string_view line = text.substr(start, end - start);
+    if (line == "OK") {
+      result = 1;
+    } else if (line == "ERROR" || line == "NO CARRIER" || line.starts_with("+CME ERROR") ||
+               line.starts_with("+CMS ERROR")) {
+      result = -1;
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
 int Net4GModuleSendRcvData(int fd, const char *cmd, char *reply, int len) {
   if (cmd == nullptr || reply == nullptr || len <= 0 || fd < 0 || g_4g_param.select_ready != 1) return -1;
   std::memset(reply, 0, LTE_REPLY_SIZE);
+  const std::string_view command(cmd, static_cast<size_t>(len));
   LOG_T("----------->data is %s, size is %d", cmd, len);
+  if (g_4g_param.reply_owed.exchange(-1) == fd) drop_late_reply(fd);
   drop_pending(fd);
   if (write(fd, cmd, static_cast<size_t>(len)) != len) {
     LOG_E("Net4GSendRcvData send data error!");
     return -1;
   }
-  const int polls = 5 * reply_timeout_s(std::string_view(cmd, static_cast<size_t>(len))) + 1;
+  const int polls = 5 * reply_timeout_s(command) + 1;
   size_t got = 0;
+  size_t start = std::string_view::npos;
   int quiet = 0;
+  int result = 0;
+  bool ended_quiet = false;
   for (int i = 0; i < polls; i++) {
     std::this_thread::sleep_for(200ms);
     if (take_delivery(reply, got)) {
       quiet = 0;
-      if (got == LTE_REPLY_MAX || has_final_line(std::string_view(reply, got))) break;
+      start = reply_start(std::string_view(reply, got), command);
+      if (start != std::string_view::npos) result = lte_final_result(reply + start, got - start);
+      if (got == LTE_REPLY_MAX || result != 0) break;
     } else if (got > 0 && ++quiet >= kQuietPolls) {
+      ended_quiet = true;
       break;
     }
     // The port went away (power-down, a vanished modem): no reply will come.
     if (g_4g_param.tty != fd) break;
   }
+  // A reply missing, cut off by the time-out or longer than a reply holds may
+  // still be coming: the next command waits for it first.
+  if (result == 0 && !ended_quiet) g_4g_param.reply_owed = fd;
   if (got == 0) {
     LOG_E("Net4GSendRcvData receive data time out (5s)!");
     return -1;
   }
+  // What came before the command's own echo belongs to no reply of it; a
+  // modem that sent no echo after all is taken as it answered.
+  if (start != std::string_view::npos && start > 0) {
+    got -= start;
+    std::memmove(reply, reply + start, got);
+    std::memset(reply + got, 0, LTE_REPLY_SIZE - got);
+  }
+  if (start == std::string_view::npos) result = lte_final_result(reply, got);
   LOG_T("---------->rcv data, len is %d, is %s", static_cast<int>(got), reply);
+  if (result < 0) {
+    LOG_W("Net4GSendRcvData the modem refused %.*s", static_cast<int>(command.size() - 1), cmd);
+    return -1;
+  }
+  if (result > 0 && command == "ATE0\r") g_4g_param.echo = 0;
+  if (result > 0 && command == "ATE1\r") g_4g_param.echo = 1;
   return 0;
 }

@@ -5,12 +5,18 @@
 // query or action per AT command, each with its reply time-out and parse rule.
 // The LTE state machine is the only sender.
 //
-// A command first drops whatever input is pending (a reply that came after
-// its own command had timed out never answers the next one), then collects
-// the modem's deliveries until a final result line ("OK", "ERROR", "+CME
-// ERROR: ...") or a quiet second after the last delivery, within the
-// command's time-out. Replies are bounded to LTE_REPLY_MAX bytes whatever the
-// modem sends.
+// The modem answers one command after the other, so a reply that comes after
+// its command has timed out still comes before the next command's. A command
+// whose reply was missing or cut short therefore leaves it owed: the next
+// command first waits (up to LTE_LATE_REPLY_MS) for that late reply and drops
+// it, then drops whatever else is pending, and only then is sent. A reply is
+// what follows the command's own echo while the modem echoes ("ATE0" turns
+// that off), collected until its final result line ("OK", "ERROR", "+CME
+// ERROR: ...", "NO CARRIER") or a quiet second after the last delivery,
+// within the command's time-out; so a late reply never answers the next
+// command. A reply whose final line is an error fails the command, however
+// much came before it. Replies are bounded to LTE_REPLY_MAX bytes whatever
+// the modem sends.
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -20,6 +26,8 @@ inline constexpr const char *LTE_TTY_PATH = "/dev/ttyUSB1";
 inline constexpr size_t LTE_REPLY_MAX = 255;
 // Reply buffers: LTE_REPLY_MAX bytes and the terminating NUL.
 inline constexpr size_t LTE_REPLY_SIZE = LTE_REPLY_MAX + 1;
+// How long a command waits for the owed reply of the one before it.
+inline constexpr int LTE_LATE_REPLY_MS = 5000;
 
 // The link record, fresh at power-up and after power-down.
 struct Net4GParam {
@@ -31,6 +39,8 @@ struct Net4GParam {
   int rcv_len = 0;
   int data_ready = 0;
   unsigned epoch = 0;                // bumped when pending input is dropped
+  std::atomic<int> echo{1};          // the modem echoes commands (until "ATE0")
+  std::atomic<int> reply_owed{-1};   // port whose last command's reply is still to come
   std::atomic<int> operator_code{0};  // 0 unknown, 1, 2, 3 (SIM query)
   std::atomic<int> net_type{0};       // 1 LTE, 2 other (network-type query)
 };
@@ -42,7 +52,7 @@ int Net4GModuleUSBInit();
 int Net4GModuleUSBUninit();
 // One command (len bytes, ending in "\r") and its reply, NUL-terminated in
 // reply (LTE_REPLY_SIZE bytes). 0, or -1: bad arguments, no open port, short
-// write, no reply in time.
+// write, no reply in time, a reply whose final line is an error.
 int Net4GModuleSendRcvData(int fd, const char *cmd, char *reply, int len);
 // Serial set-up of an open port: raw, 8 data bits, parity 'N'/'O'/'E', 1 or 2
 // stop bits at the given speed, reads never wait. 0 or -1.
@@ -70,6 +80,11 @@ int Net4GModuleActivateScenes();
 // client reports the modem's name server.
 int Net4GModuleDialLTE(const char *ifname);
 int Net4GModuleHangingUpLTE();
+
+// The final result line of a reply: 1 "OK", -1 an error ("ERROR", "+CME
+// ERROR: ...", "+CMS ERROR: ...", "NO CARRIER"), 0 none. The last complete
+// one counts.
+int lte_final_result(const char *reply, size_t len);
 
 // The conversions of the command table, on reply texts.
 // dBm of a CSQ index: 0..31 -> 2n - 113, 100..191 -> n - 216, else -1.

@@ -192,29 +192,66 @@ TEST_F(LteLinkTest, FailingResetLineStopsThePowerUp) {
   EXPECT_EQ(Net4GModuleGetStatus(), -1) << "no port";
 }
 
-// A reply that comes after its command has timed out is dropped: the next
-// command gets its own reply, never the stale "OK".
+// A reply that comes after its command has timed out, while the next command
+// is already on its way, is not that command's reply: the next command gets
+// its own, never the stale "OK".
 TEST_F(LteLinkTest, LateReplyNeverAnswersTheNextCommand) {
   without_lan();
   power_up();
   ASSERT_EQ(Net4GModuleCancleinfo(), 0);
-  modem->write_scene("slow 7000 AT+CSQ\nerror AT");
-  const int replies = modem->replies();
-  EXPECT_EQ(Net4GModuleGetSignalQuality(), -1);
-  EXPECT_TRUE(log.contains("Net4GSendRcvData receive data time out (5s)!"));
-  // The late reply reaches the port before the next command is sent.
-  ASSERT_TRUE(wait_until([&] { return modem->replies() > replies; }, 30s));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(Net4GModuleGetStatus(), -1) << "the modem answered ERROR";
+  struct Case {
+    const char *scene;  // the signal query answered about 3 s after its time-out
+    std::function<void()> next;
+  };
+  const Case cases[] = {
+      // The late "OK" and the next command's "ERROR" in one delivery.
+      {"slow 8000 AT+CSQ\nerror AT", [] { EXPECT_EQ(Net4GModuleGetStatus(), -1) << "the modem answered ERROR"; }},
+      // The late "OK" alone first, the next command's own reply after it.
+      {"slow 8000 AT+CSQ\nslow 600 AT\nerror AT",
+       [] { EXPECT_EQ(Net4GModuleGetStatus(), -1) << "the modem answered ERROR"; }},
+      {"slow 8000 AT+CSQ\nslow 600 AT+QNETDEVCTL=0,1,1\nerror AT+QNETDEVCTL=0,1,1",
+       [] { EXPECT_EQ(Net4GModuleHangingUpLTE(), -1) << "the modem answered ERROR"; }},
+      {"slow 8000 AT+CSQ\nslow 600 AT+QCCID",
+       [] {
+         char iccid[32] = {};
+         EXPECT_EQ(Net4GModuleGetIccid(iccid, sizeof iccid), 0);
+         EXPECT_STREQ(iccid, "89860319245710372912");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.scene);
+    modem->write_scene(c.scene);
+    const int replies = modem->replies();
+    EXPECT_EQ(Net4GModuleGetSignalQuality(), -1);
+    // Sent at once: the late reply is still to come.
+    c.next();
+    EXPECT_GT(modem->replies(), replies + 1) << "both replies came";
+  }
+  EXPECT_EQ(log.count("Net4GSendRcvData receive data time out (5s)!"), 4) << log.text();
+  modem->write_scene("");
+  EXPECT_EQ(Net4GModuleGetStatus(), 0);
+}
 
-  modem->write_scene("slow 7000 AT+CSQ");
-  const int more = modem->replies();
-  EXPECT_EQ(Net4GModuleGetSignalQuality(), -1);
-  ASSERT_TRUE(wait_until([&] { return modem->replies() > more; }, 30s));
-  std::this_thread::sleep_for(500ms);
-  char iccid[32] = {};
-  EXPECT_EQ(Net4GModuleGetIccid(iccid, sizeof iccid), 0);
-  EXPECT_STREQ(iccid, "89860319245710372912");
+// The final result line decides: an error at the end fails the command
+// whatever came before it.
+TEST(LteReplyTest, TheLastFinalLineDecides) {
+  const struct {
+    const char *reply;
+    int result;
+  } cases[] = {
+      {"\r\nOK\r\n", 1},
+      {"AT\r\r\nOK\r\n", 1},
+      {"\r\n+CSQ: 20,99\r\n\r\nOK\r\n\r\nERROR\r\n", -1},
+      {"\r\nOK\r\n\r\n+CME ERROR: 10\r\n", -1},
+      {"\r\nERROR\r\n\r\nOK\r\n", 1},
+      {"\r\nNO CARRIER\r\n", -1},
+      {"\r\n+CMS ERROR: 500\r\n", -1},
+      {"\r\n+CSQ: 20,99\r\n", 0},
+      {"\r\nOK", 0},  // no line end yet
+      {"\r\nBOOK\r\n", 0},
+      {"", 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(lte_final_result(c.reply, std::strlen(c.reply)), c.result) << c.reply;
 }
 
 // A modem that goes away: commands fail at once, the reader opens the port

@@ -35,7 +35,7 @@ struct AoDevice : AudioDeviceBase {
 
 struct AudioOut {
   std::mutex mu;
-  std::condition_variable changed;  // a channel was disabled
+  std::condition_variable changed;  // a channel was disabled: its waits end
   AoDevice dev[kAudioDevices];
 };
 
@@ -148,8 +148,13 @@ extern "C" int IMP_AO_SendFrame(int audioDevId, int aoChn, IMPAudioFrame *data, 
 }
 
 extern "C" int IMP_AO_FlushChnBuf(int audioDevId, int aoChn) {
-  std::lock_guard lock(ao().mu);
-  return live_channel(audioDevId, aoChn) != nullptr ? 0 : -1;
+  std::unique_lock lock(ao().mu);
+  // Returns once the buffer has played out (or the channel went).
+  for (AoDevice *d = live_channel(audioDevId, aoChn); d != nullptr; d = live_channel(audioDevId, aoChn)) {
+    if (Clock::now() >= d->empty_at) return 0;
+    ao().changed.wait_until(lock, d->empty_at);
+  }
+  return -1;
 }
 
 extern "C" int IMP_AO_SetVol(int audioDevId, int aoChn, int aoVol) {

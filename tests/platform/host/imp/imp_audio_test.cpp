@@ -259,7 +259,8 @@ TEST_F(ImpAudio, SpeakerAppendsToItsWavFileAtItsVolume) {
 // The speaker holds 20 frames (of 320 samples, 40 ms at 8000 Hz) and plays
 // them out in real time: sent faster, it refuses a frame without blocking
 // and makes a blocking send wait. However the sends are timed, what it took
-// is never more than the buffer ahead of the time passed.
+// is never more than the buffer ahead of the time passed, and a flush waits
+// until all of it played.
 TEST_F(ImpAudio, SpeakerBufferPlaysOutInRealTime) {
   speaker_up(8000);
   const size_t before = speaker_frames(0).size();
@@ -280,8 +281,9 @@ TEST_F(ImpAudio, SpeakerBufferPlaysOutInRealTime) {
     ++taken;
     EXPECT_LE(taken, room_by(std::chrono::steady_clock::now()));
   }
-  // Played out, it takes 20 again at once.
-  std::this_thread::sleep_for(900ms);
+  // A flush returns once all of it played; then it takes 20 again at once.
+  ASSERT_EQ(IMP_AO_FlushChnBuf(0, 0), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, taken * 40ms);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(send(frame), 0) << i;
   speaker_down();
   EXPECT_EQ(speaker_frames(0).size() - before, static_cast<size_t>(taken + 20));

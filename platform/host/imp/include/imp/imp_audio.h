@@ -119,7 +119,9 @@ int IMP_AO_Disable(int audioDevId);
 int IMP_AO_EnableChn(int audioDevId, int aoChn);
 int IMP_AO_DisableChn(int audioDevId, int aoChn);
 // Plays data->len bytes of 16-bit PCM (even, at most frmNum x numPerFrm
-// samples).
+// samples): they go into the channel's buffer of frmNum x numPerFrm samples,
+// which plays out in real time. Without room for them NOBLOCK refuses the
+// frame (-1) and BLOCK waits for the room.
 int IMP_AO_SendFrame(int audioDevId, int aoChn, IMPAudioFrame *data, IMPBlock block);
 // Returns once what was sent has been played.
 int IMP_AO_FlushChnBuf(int audioDevId, int aoChn);

@@ -1,5 +1,8 @@
 // The region descriptions of a channel: what each of its 14 regions is, where
 // it sits and how it is blended.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "ingenic_osd_state.h"
@@ -14,7 +17,13 @@ constexpr uint32_t kRectLine[OSD_CHANNELS] = {9, 3};
 constexpr int kTextPlaceholder = 11;
 constexpr size_t kLogoBytes = 4;  // BGRA
 
-IMPRect rect_at(int x, int y, int w, int h) { return {{x, y}, {x + w - 1, y + h - 1}}; }
+// The far corner in 64 bits, kept within int: a point set anywhere in the
+// int range must not overflow it (such a region lies outside the picture).
+int far_side(int at, int size) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{at} + size - 1, INT_MIN, INT_MAX));
+}
+
+IMPRect rect_at(int x, int y, int w, int h) { return {{x, y}, {far_side(x, w), far_side(y, h)}}; }
 
 IMPOSDGrpRgnAttr blended(int show, const osd_item &item) {
   IMPOSDGrpRgnAttr g{};

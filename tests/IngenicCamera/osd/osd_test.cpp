@@ -277,6 +277,8 @@ TEST_P(OsdPlacedItems, AreHiddenOrCutWithTheReasonLogged) {
   item.enable = 1;
   item.point_x = c.x;
   item.point_y = c.y;
+  // A custom line kept at the end of the range (not shown) is described too.
+  param->osd_info.customer[0].customer_txt[5].point = {INT32_MAX, INT32_MAX, 0};
   start_osd(false);
   ASSERT_TRUE(camd::test::wait_until([&] { return log.contains(c.logged); }, 20s)) << log.text();
   const int handle = ingenic_osd_rgn_handle(0, c.region);
@@ -311,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlacedItem{"TimeOutside", OSD_REGION_TIME, 5000, -40,
                    "time of channel 0 at (5000, -40) lies outside the 640x360 picture, can not show", 0, 0},
+        PlacedItem{"TimeAtTheEndOfTheRange", OSD_REGION_TIME, INT32_MAX, INT32_MAX,
+                   "time of channel 0 at (2147483647, 2147483647) lies outside the 640x360 picture", 0, 0},
         PlacedItem{"TimePastTheEdge", OSD_REGION_TIME, 500, 350,
                    "time of channel 0 of 240x25 at (500, 350) runs past the 640x360 picture: cut at its edge", 140, 10},
         PlacedItem{"LogoOutside", OSD_REGION_LOGO, 640, 10,

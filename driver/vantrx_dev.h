@@ -247,10 +247,14 @@ struct vantrx_dev {
 	u32 dma_req; /* the DMA resource's start */
 	struct clk *clk_cgu;
 	struct clk *clk_ssi;
+	u8 clk_cgu_on; /* enabled by this driver (3.10 cannot tell) */
+	u8 clk_ssi_on;
 	int ssi_irq;
 	u8 *scratch; /* 128 bytes for register write frames */
 
 	u8 dma_in_flight;
+	/* a DMA transfer is submitted and its completion has not run yet */
+	u8 dma_busy;
 	u8 irq_deferred;
 	u8 request_deferred;
 	u8 tx_mode;

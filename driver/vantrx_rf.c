@@ -21,6 +21,13 @@
 struct vantrx_dev *vantrx_data;
 struct vantrx_stats *vantrx_debug;
 
+/* Remove: how long a DMA transfer in flight may take to complete, before and
+ * after its channels are stopped.
+ */
+#define VANTRX_DMA_DRAIN_MS 500
+#define VANTRX_DMA_GRACE_MS 50
+#define VANTRX_DMA_POLL_MS 5
+
 static u64 vantrx_dmamask = 0xffffffffULL;
 
 static struct resource vantrx_spi_resources[] = {
@@ -478,6 +485,35 @@ err_unmap:
 	return rc;
 }
 
+static bool vantrx_dma_busy(struct vantrx_dev *data)
+{
+	unsigned long flags;
+	bool busy;
+
+	local_irq_save(flags);
+	busy = data->dma_busy != 0;
+	local_irq_restore(flags);
+	return busy;
+}
+
+/* A transfer the work left running would complete into the freed area, and
+ * on 3.10 stopping the channels does not hold back a completion already
+ * scheduled: the transfer in flight is let finish (it takes a few
+ * milliseconds at most), and only one that does not is stopped.
+ */
+static void vantrx_dma_drain(struct vantrx_dev *data)
+{
+	int steps = VANTRX_DMA_DRAIN_MS / VANTRX_DMA_POLL_MS;
+
+	while (vantrx_dma_busy(data) && steps-- > 0)
+		msleep(VANTRX_DMA_POLL_MS);
+	dmaengine_terminate_all(data->rx_chan);
+	dmaengine_terminate_all(data->tx_chan);
+	steps = VANTRX_DMA_GRACE_MS / VANTRX_DMA_POLL_MS;
+	while (vantrx_dma_busy(data) && steps-- > 0)
+		msleep(VANTRX_DMA_POLL_MS);
+}
+
 static int vantrx_remove(struct platform_device *pdev)
 {
 	struct vantrx_dev *data =
@@ -504,11 +540,7 @@ static int vantrx_remove(struct platform_device *pdev)
 	del_timer_sync(&data->stat_timer);
 	del_timer_sync(&data->beacon_timer);
 	destroy_workqueue(data->workqueue);
-	/* A transfer the work left running would complete into the freed area:
-	 * stop both channels before anything goes.
-	 */
-	dmaengine_terminate_all(data->rx_chan);
-	dmaengine_terminate_all(data->tx_chan);
+	vantrx_dma_drain(data);
 	for (i = VANTRX_QUEUES - 1; i >= 0; i--)
 		kfifo_free(vantrx_queue(data, i));
 	kfifo_free(&data->big_pool);
@@ -538,13 +570,23 @@ static struct platform_driver vantrx_driver = {
         {
             .name = VANTRX_NAME,
             .owner = THIS_MODULE,
+            .suppress_bind_attrs = true,
         },
 };
 
 static int __init vantrx_init(void)
 {
-	platform_device_register(&vantrx_device);
-	return platform_driver_register(&vantrx_driver);
+	int rc;
+
+	rc = platform_device_register(&vantrx_device);
+	if (rc) {
+		platform_device_put(&vantrx_device);
+		return rc;
+	}
+	rc = platform_driver_register(&vantrx_driver);
+	if (rc)
+		platform_device_unregister(&vantrx_device);
+	return rc;
 }
 
 static void __exit vantrx_exit(void)

@@ -87,6 +87,13 @@ static bool own_node_open(struct vantrx_dev *data, int chan)
 	}
 }
 
+#ifdef VANTRX_V015
+static bool interrupted(long rc)
+{
+	return rc == -ERESTARTSYS || rc == -EINTR;
+}
+#endif
+
 /* Transmit, receive and ack-list codes: the record is copied in, the engine
  * runs, and the record is copied back whatever the result.
  */
@@ -105,8 +112,11 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind,
 		if (copy_to_user(uarg, &desc, sizeof(desc)))
 			return -EFAULT;
 #ifdef VANTRX_V015
-		/* The send's outcome is only in the descriptor. */
-		rc = 0;
+		/* The send's outcome is only in the descriptor; a signal
+		 * still ends the call as a signal does.
+		 */
+		if (!interrupted(rc))
+			rc = 0;
 #endif
 	} else if (kind == VANTRX_KIND_RX) {
 		struct vantrx_rx_desc desc;
@@ -125,9 +135,9 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind,
 			rc = -EFAULT;
 #ifdef VANTRX_V015
 		/* Any failure, a time-out too, is -EFAULT; timed_out tells
-		 * which.
+		 * which. A signal still ends the call as a signal does.
 		 */
-		if (rc != 0)
+		if (rc != 0 && !interrupted(rc))
 			rc = -EFAULT;
 #endif
 		if (copy_to_user(uarg, &desc, sizeof(desc)))

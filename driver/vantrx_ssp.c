@@ -128,8 +128,8 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev)
 		data->clk_cgu = NULL;
 		return err;
 	}
-	if (!clk_is_enabled(data->clk_cgu))
-		clk_enable(data->clk_cgu);
+	if (!data->clk_cgu_on && clk_enable(data->clk_cgu) == 0)
+		data->clk_cgu_on = 1;
 	working_clk = clk_get_rate(data->clk_cgu);
 
 	data->clk_ssi = clk_get(&pdev->dev, "ssi1");
@@ -137,6 +137,9 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev)
 		int err = (int)PTR_ERR(data->clk_ssi);
 		dev_warn(&pdev->dev, "clk_get() ssi1 fail\n");
 		data->clk_ssi = NULL;
+		if (data->clk_cgu_on)
+			clk_disable(data->clk_cgu);
+		data->clk_cgu_on = 0;
 		clk_put(data->clk_cgu);
 		data->clk_cgu = NULL;
 		return err;
@@ -147,8 +150,8 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev)
 
 	dev_info(&pdev->dev, "%s() working_clk = %u\n", "vantrx_spi_init",
 		 (unsigned int)working_clk);
-	if (!clk_is_enabled(data->clk_ssi))
-		clk_enable(data->clk_ssi);
+	if (!data->clk_ssi_on && clk_enable(data->clk_ssi) == 0)
+		data->clk_ssi_on = 1;
 
 	ssi_update(data, SSI_CR0, SSI_CR0_SSIE, 0);
 	ssi_set_trigger_fields(data, 1, 14);
@@ -177,6 +180,12 @@ void vantrx_spi_init2(struct vantrx_dev *data)
 
 void vantrx_spi_deinit(struct vantrx_dev *data)
 {
+	if (data->clk_ssi_on)
+		clk_disable(data->clk_ssi);
+	if (data->clk_cgu_on)
+		clk_disable(data->clk_cgu);
+	data->clk_ssi_on = 0;
+	data->clk_cgu_on = 0;
 	if (data->clk_ssi)
 		clk_put(data->clk_ssi);
 	if (data->clk_cgu)
@@ -324,6 +333,7 @@ int vantrx_spi_read_write_dma(struct vantrx_dev *data, const u8 *tx, u8 *rx,
 	}
 	ssi_update(data, SSI_CR0, 0, SSI_CR0_RIE);
 
+	data->dma_busy = 1;
 	dmaengine_submit(rx_desc);
 	dmaengine_submit(tx_desc);
 	dma_async_issue_pending(data->rx_chan);

@@ -31,6 +31,25 @@ static int vantrx_wait_confirm(u8 *pending, struct semaphore *sem)
 	return 0;
 }
 
+int vantrx_down_timed(struct semaphore *sem, u32 timeout_ms)
+{
+	/* One jiffy more, as msleep does: the current one has partly gone. */
+	unsigned long end = jiffies + msecs_to_jiffies(timeout_ms) + 1;
+	long left;
+
+	for (;;) {
+		left = (long)(end - jiffies);
+		if (left > (long)msecs_to_jiffies(VANTRX_STEP_MS))
+			left = (long)msecs_to_jiffies(VANTRX_STEP_MS);
+		if (left <= 0)
+			return down_trylock(sem) ? -ETIME : 0;
+		if (down_timeout(sem, left) == 0)
+			return 0;
+		if (signal_pending(current))
+			return -ERESTARTSYS;
+	}
+}
+
 int vantrx_stop_wait_clear(struct vantrx_dev *data)
 {
 	down(&data->flag_lock);

@@ -139,6 +139,12 @@ static inline unsigned int vantrx_entries(struct kfifo *f, size_t sz)
 	return kfifo_len(f) / (unsigned int)sz;
 }
 
+/* Waits on sem for at most timeout_ms in short steps, so that a signal ends
+ * the wait (3.10 has no interruptible timed down): 0 when taken, -ETIME when
+ * the time is up, -ERESTARTSYS when a signal came.
+ */
+int vantrx_down_timed(struct semaphore *sem, u32 timeout_ms);
+
 /* Per-channel receive count, wait queue and own-node mark (management is
  * always served by the main node).
  */

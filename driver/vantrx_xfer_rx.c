@@ -54,6 +54,31 @@ bool vantrx_rx_counted(struct vantrx_dev *data, u32 chan)
 	}
 }
 
+/* Puts a packet that could not be handed over back at the head of its queue,
+ * so that the next receive gets it: false, and nothing put, when the queue
+ * has no room for it any more.
+ */
+static bool vantrx_rx_unget(struct vantrx_rx_queue *queue,
+			    const struct vantrx_rx_entry *entry)
+{
+	struct vantrx_rx_entry other;
+	unsigned long flags;
+	unsigned int i, n;
+	bool put;
+
+	local_irq_save(flags);
+	n = vantrx_entries(&queue->fifo, sizeof(other));
+	put = vantrx_kfifo_put(&queue->fifo, entry, sizeof(*entry));
+	for (i = 0; put && i < n; i++) {
+		if (kfifo_out(&queue->fifo, &other, sizeof(other)) !=
+		    sizeof(other))
+			break;
+		vantrx_kfifo_put(&queue->fifo, &other, sizeof(other));
+	}
+	local_irq_restore(flags);
+	return put;
+}
+
 int vantrx_get_receive_rx(struct vantrx_dev *data, int chan,
 			  struct vantrx_rx_desc *desc)
 {
@@ -67,11 +92,10 @@ int vantrx_get_receive_rx(struct vantrx_dev *data, int chan,
 	if (desc->timeout_ms == 0)
 		ret = down_interruptible(&queue->sem);
 	else
-		ret = down_timeout(&queue->sem,
-				   msecs_to_jiffies(desc->timeout_ms));
+		ret = vantrx_down_timed(&queue->sem, desc->timeout_ms);
 	if (ret != 0) {
 		desc->timed_out = 1;
-		return -ETIME;
+		return ret == -ETIME ? -ETIME : -ERESTARTSYS;
 	}
 
 	local_irq_save(flags);
@@ -81,14 +105,18 @@ int vantrx_get_receive_rx(struct vantrx_dev *data, int chan,
 		return -1;
 
 	/* entry.len never exceeds the slot: longer heads were flushed on
-	 * arrival.
+	 * arrival. A buffer that cannot take the packet leaves it queued.
 	 */
-	if (access_ok(VERIFY_WRITE, user, entry.len)) {
-		if (copy_to_user(user, entry.buf, entry.len) != 0) {
-			/* not reported: the caller sees the length of the
-			 * packet it lost
-			 */
+	if (!access_ok(VERIFY_WRITE, user, entry.len) ||
+	    copy_to_user(user, entry.buf, entry.len) != 0) {
+		if (vantrx_rx_unget(queue, &entry)) {
+			up(&queue->sem);
+		} else {
+			vantrx_pool_put(entry.pool, entry.pool_sem, entry.buf);
+			if (vantrx_rx_counted(data, (u32)chan))
+				atomic_dec(vantrx_rx_count(data, (u32)chan));
 		}
+		return -1;
 	}
 	if (queue->overrun) {
 		queue->overrun = 0;
@@ -104,13 +132,17 @@ int vantrx_get_receive_rx(struct vantrx_dev *data, int chan,
 void vanfam_spi_dma_callback_rx(void *param)
 {
 	struct vantrx_dev *data = param;
-	/* While remove tears the device down the workqueue may already be gone.
+
+	/* While remove tears the device down the workqueue may already be
+	 * gone; remove waits for dma_busy to clear before it frees anything
+	 * this touches, so clearing it is the last access.
 	 */
 	if (data->dma_in_flight && vantrx_dev_ready(data)) {
 		queue_work(data->workqueue, &data->dma_done_work);
 		vantrx_debug->dma_completions++;
 	}
 	vantrx_spi_dma_frame_end(data);
+	data->dma_busy = 0;
 }
 
 /* Hands a received packet to its channel's queue (or drops it). */

@@ -167,12 +167,11 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan,
 	int ret;
 
 	if (data->tx_stop) {
-		down_timeout(&data->sender_sleep,
-			     msecs_to_jiffies(desc->timeout_ms ?
-						      desc->timeout_ms :
-						      VANTRX_STEP_MS));
+		ret = vantrx_down_timed(&data->sender_sleep,
+					desc->timeout_ms ? desc->timeout_ms :
+							   VANTRX_STEP_MS);
 		desc->timed_out = 1;
-		return -ETIME;
+		return ret == -ERESTARTSYS ? ret : -ETIME;
 	}
 	while (data->tx_hold) {
 		if (signal_pending(current)) {
@@ -210,12 +209,13 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan,
 	if (desc->timeout_ms == 0)
 		ret = down_trylock(entry.pool_sem) ? -ETIME : 0;
 	else
-		ret = down_timeout(entry.pool_sem,
-				   msecs_to_jiffies(desc->timeout_ms));
+		ret = vantrx_down_timed(entry.pool_sem, desc->timeout_ms);
 	if (ret != 0) {
 		desc->timed_out = 1;
-		return -ETIME;
+		return ret;
 	}
+	/* From here a send that cannot go is refused: timed_out 1. */
+	desc->timed_out = 1;
 	slot = vantrx_pool_take(entry.pool);
 	if (slot == NULL) {
 		up(entry.pool_sem);
@@ -256,8 +256,7 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan,
 
 	if (entry.need_ack) {
 		if (desc->timeout_ms != 0)
-			ret = down_timeout(&rec->wait,
-					   msecs_to_jiffies(desc->timeout_ms));
+			ret = vantrx_down_timed(&rec->wait, desc->timeout_ms);
 		else
 			ret = down_interruptible(&rec->wait);
 		desc->ack_wait = 0;

@@ -12,39 +12,13 @@
 #include "ssi_controller.h"
 #include "vantrx_fixture.h"
 #include "vantrx_link_fixture.h"
+#include "vantrx_signal.h"
 
 namespace camd::test {
 namespace {
 
 using namespace std::chrono_literals;
 using chip::SsiController;
-
-// Runs call() on a thread of its own, checks that it sleeps in the driver,
-// sends that thread a signal and returns what the call returned. A call that
-// a signal cannot end fails the test (and ends the process: its thread is
-// stuck in the driver for good).
-int interrupted(const std::function<int()> &call) {
-  std::atomic<bool> done{false};
-  std::atomic<int> rc{0};
-  std::thread t([&] {
-    rc = call();
-    done = true;
-  });
-  pthread_t th = t.native_handle();
-  bool asleep = wait_for([&] { return kernel::task_sleeping(th) || done; });
-  EXPECT_TRUE(asleep);
-  EXPECT_FALSE(done.load()) << "returned " << rc.load() << " before the signal";
-  std::this_thread::sleep_for(20ms);  // still waiting
-  EXPECT_FALSE(done.load()) << "returned " << rc.load() << " before the signal";
-  kernel::send_signal(th);
-  if (!wait_for([&] { return done.load(); })) {
-    ADD_FAILURE() << "the signal did not end the wait";
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
-  t.join();
-  return rc;
-}
 
 // No radio: the chip never offers a transmit slot, so every wait for the
 // transmit path lasts for ever.

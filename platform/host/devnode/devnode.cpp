@@ -123,6 +123,19 @@ int fail(int negative_errno) {
   return -1;
 }
 
+// The last reference to an open file ends it: release runs once no call is
+// inside the model any more (the descriptor's close and every call in
+// progress each hold one), as the kernel releases a file on its last fput.
+struct LastReference {
+  int fd;
+  void operator()(File *f) const {
+    f->release();
+    Seam::unbind(*f);
+    ::close(fd);
+    delete f;
+  }
+};
+
 }  // namespace
 
 void *user_ptr(uintptr_t user_addr, size_t length) {
@@ -185,7 +198,7 @@ int devnode_open(const char *path, int flags) {
     errno = e;
     return -1;
   }
-  std::shared_ptr<File> file(std::move(opened));
+  std::shared_ptr<File> file(opened.release(), camd::devnode::LastReference{fd});
   Seam::bind(*file, fd);
   {
     std::lock_guard lock(s.mu);
@@ -208,9 +221,9 @@ int devnode_close(int fd) {
       m = (m->second == fd) ? s.mappings.erase(m) : std::next(m);
     }
   }
-  file->release();
-  Seam::unbind(*file);
-  ::close(fd);
+  // Released here, or by the last call still in progress on the file when
+  // it returns.
+  file.reset();
   return 0;
 }
 

@@ -66,7 +66,8 @@ struct Engine {
   std::condition_variable idle_cv;  // a callback ended
   std::map<int, std::vector<std::unique_ptr<Channel>>> lines;
   std::map<int, bool> held;
-  std::deque<Desc *> completing;  // finished, callback not yet run
+  std::map<int, bool> callbacks_held;
+  std::deque<Desc *> completing;  // finished, callback scheduled but not yet run
   Channel *in_callback = nullptr;
   std::thread::id thread_id;
   uint64_t wakeups = 0;
@@ -112,6 +113,13 @@ struct Engine {
     return waiting;
   }
 
+  bool runnable_completion() {
+    for (Desc *d : completing) {
+      if (!callbacks_held[d->ch->request_type]) return true;
+    }
+    return false;
+  }
+
   bool movable() {
     for (auto &[type, chans] : lines) {
       if (held[type]) continue;
@@ -122,13 +130,22 @@ struct Engine {
     return false;
   }
 
+  // The next scheduled callback that may run now; nullptr when none. mu held.
+  Desc *next_completion() {
+    for (auto it = completing.begin(); it != completing.end(); ++it) {
+      Desc *d = *it;
+      if (callbacks_held[d->ch->request_type]) continue;
+      completing.erase(it);
+      return d;
+    }
+    return nullptr;
+  }
+
   void loop() {
     std::unique_lock lock(mu);
     for (;;) {
       bool waiting = step();
-      if (!completing.empty()) {
-        Desc *d = completing.front();
-        completing.pop_front();
+      if (Desc *d = next_completion()) {
         in_callback = d->ch;
         dma_async_tx_callback cb = d->tx.callback;
         void *param = d->tx.callback_param;
@@ -147,7 +164,7 @@ struct Engine {
       if (waiting) {
         cv.wait_for(lock, kDeviceWait);
       } else {
-        cv.wait(lock, [&] { return movable(); });
+        cv.wait(lock, [&] { return movable() || runnable_completion(); });
       }
       wakeups++;
     }
@@ -199,6 +216,21 @@ void remove_dma_slave(int request_type) {
   }
   e.lines.erase(it);
   e.held.erase(request_type);
+  e.callbacks_held.erase(request_type);
+}
+
+void dma_hold_callbacks(int request_type, bool hold) {
+  Engine &e = Engine::get();
+  std::lock_guard lock(e.mu);
+  e.callbacks_held[request_type] = hold;
+  e.cv.notify_all();
+}
+
+int dma_callbacks_scheduled(int request_type) {
+  Engine &e = Engine::get();
+  std::lock_guard lock(e.mu);
+  return static_cast<int>(std::count_if(e.completing.begin(), e.completing.end(),
+                                        [&](Desc *d) { return d->ch->request_type == request_type; }));
 }
 
 void dma_hold(int request_type, bool hold) {
@@ -285,9 +317,11 @@ void dma_async_issue_pending(struct dma_chan *chan) {
   e.cv.notify_all();
 }
 
-// Stops every transfer of the channel. A callback of the channel that runs
-// now ends first (the camera's kernel is uniprocessor: a completion that has
-// begun runs to its end before the caller goes on), and none runs afterwards.
+// Stops every transfer of the channel that has not finished. A callback of
+// the channel that runs now ends first (the camera's kernel is uniprocessor:
+// a completion that has begun runs to its end before the caller goes on). As
+// on 3.10, the callbacks of transfers that had finished stay scheduled and run
+// afterwards.
 int dmaengine_terminate_all(struct dma_chan *chan) {
   Engine &e = Engine::get();
   std::unique_lock lock(e.mu);
@@ -295,11 +329,6 @@ int dmaengine_terminate_all(struct dma_chan *chan) {
   if (std::this_thread::get_id() != e.thread_id) {
     e.idle_cv.wait(lock, [&] { return e.in_callback != ch; });
   }
-  std::erase_if(e.completing, [&](Desc *d) {
-    if (d->ch != ch) return false;
-    camd::kernel::drop(d);
-    return true;
-  });
   for (auto *q : {&ch->prepared, &ch->submitted, &ch->active}) {
     for (Desc *d : *q) camd::kernel::drop(d);
     q->clear();

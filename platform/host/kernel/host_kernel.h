@@ -33,10 +33,20 @@ std::vector<LogLine> log_lines();
 std::string log_text();
 void log_clear();
 
+// ---- platform bus ----------------------------------------------------------
+// Writes the device's name ("vantrx_spi.0") to the driver's sysfs unbind file:
+// the driver's remove runs and 0 is returned; -ENOENT when the driver has no
+// such file (suppress_bind_attrs, or no such driver), -ENODEV when the device
+// is not bound to it.
+int sysfs_unbind(const std::string &driver, const std::string &device);
+// True while a platform device or driver of that name is registered.
+bool platform_registered(const std::string &name);
+
 // ---- fault injection and accounting --------------------------------------
 // The nth next call (counting from 1) of the named kernel call fails the way
 // that call fails (NULL, an error pointer or a negative errno). Names:
-// "kmalloc" (also kzalloc), "kfifo_alloc", "ioremap", "misc_register",
+// "kmalloc" (also kzalloc), "kfifo_alloc", "platform_device_register",
+// "platform_driver_register", "ioremap", "misc_register",
 // "request_irq", "gpio_request", "dma_request_channel", "dma_alloc_coherent",
 // "clk_get", "alloc_workqueue", "proc_mkdir", "proc_create_data",
 // "platform_get_resource", "platform_get_irq".
@@ -128,6 +138,12 @@ void remove_dma_slave(int request_type);
 // lets them move again (false): a transfer in flight for as long as a test
 // needs.
 void dma_hold(int request_type, bool hold);
+// Holds the completion callbacks of the request type's finished transfers
+// (true): they stay scheduled, as a completion whose tasklet has not run yet,
+// until let go (false).
+void dma_hold_callbacks(int request_type, bool hold);
+// Finished transfers of the request type whose callbacks have not run yet.
+int dma_callbacks_scheduled(int request_type);
 // Times the DMA engine's thread has woken up so far (it sleeps while no
 // transfer can move).
 uint64_t dma_engine_wakeups();

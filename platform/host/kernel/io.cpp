@@ -203,11 +203,6 @@ void clk_disable(struct clk *c) {
   if (k.enabled > 0) k.enabled--;
 }
 
-int clk_is_enabled(struct clk *c) {
-  std::lock_guard lock(camd::kernel::g_clk_mu);
-  return camd::kernel::clocks()[c->name].enabled > 0;
-}
-
 unsigned long clk_get_rate(struct clk *c) {
   std::lock_guard lock(camd::kernel::g_clk_mu);
   return camd::kernel::clocks()[c->name].rate;

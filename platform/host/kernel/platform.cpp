@@ -1,5 +1,6 @@
 // Platform devices and drivers, and misc devices exposed through the
 // device-node seam as "/dev/<name>".
+#include <algorithm>
 #include <mutex>
 #include <map>
 #include <set>
@@ -223,9 +224,43 @@ class MiscModel : public camd::devnode::Model {
 
 }  // namespace
 
+namespace camd::kernel {
+
+int sysfs_unbind(const std::string &driver, const std::string &device) {
+  Bus &b = Bus::get();
+  std::lock_guard lock(b.mu);
+  for (auto *drv : b.drivers) {
+    if (driver != drv->driver.name) continue;
+    if (drv->driver.suppress_bind_attrs) return -ENOENT;
+    for (auto *pdev : b.devices) {
+      if (b.names[pdev] != device) continue;
+      if (b.bound.count(pdev) == 0 || pdev->dev.host_driver == nullptr) return -ENODEV;
+      unbind(pdev, drv);
+      return 0;
+    }
+    return -ENODEV;
+  }
+  return -ENOENT;
+}
+
+bool platform_registered(const std::string &name) {
+  Bus &b = Bus::get();
+  std::lock_guard lock(b.mu);
+  for (auto *pdev : b.devices) {
+    if (name == pdev->name) return true;
+  }
+  for (auto *drv : b.drivers) {
+    if (name == drv->driver.name) return true;
+  }
+  return false;
+}
+
+}  // namespace camd::kernel
+
 extern "C" {
 
 int platform_device_register(struct platform_device *pdev) {
+  if (should_fail("platform_device_register")) return -EBUSY;
   Bus &b = Bus::get();
   std::lock_guard lock(b.mu);
   b.devices.push_back(pdev);
@@ -240,6 +275,11 @@ int platform_device_register(struct platform_device *pdev) {
 void platform_device_unregister(struct platform_device *pdev) {
   Bus &b = Bus::get();
   std::lock_guard lock(b.mu);
+  if (std::find(b.devices.begin(), b.devices.end(), pdev) == b.devices.end()) {
+    // The kernel dereferences the never-initialised device record here.
+    printk(KERN_ERR "BUG: platform_device_unregister of %s, which is not registered\n", pdev->name);
+    return;
+  }
   for (auto *drv : b.drivers) {
     if (std::string(pdev->name) == drv->driver.name) unbind(pdev, drv);
   }
@@ -250,7 +290,10 @@ void platform_device_unregister(struct platform_device *pdev) {
   trace(std::string("platform_device_unregister ") + pdev->name);
 }
 
+void platform_device_put(struct platform_device *) {}
+
 int platform_driver_register(struct platform_driver *drv) {
+  if (should_fail("platform_driver_register")) return -EBUSY;
   Bus &b = Bus::get();
   std::lock_guard lock(b.mu);
   b.drivers.push_back(drv);
@@ -263,6 +306,10 @@ int platform_driver_register(struct platform_driver *drv) {
 void platform_driver_unregister(struct platform_driver *drv) {
   Bus &b = Bus::get();
   std::lock_guard lock(b.mu);
+  if (std::find(b.drivers.begin(), b.drivers.end(), drv) == b.drivers.end()) {
+    printk(KERN_ERR "BUG: platform_driver_unregister of %s, which is not registered\n", drv->driver.name);
+    return;
+  }
   for (auto *pdev : b.devices) {
     if (std::string(pdev->name) == drv->driver.name) unbind(pdev, drv);
   }

@@ -1,6 +1,7 @@
 // Interrupts off, semaphores, wait queues, time and delays.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -33,9 +34,12 @@ int64_t mono_ns() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// Deadline for pthread_cond_timedwait on a monotonic condition variable.
+// Deadline for pthread_cond_timedwait on a monotonic condition variable. A
+// wait longer than a century (MAX_JIFFY_OFFSET: the kernel's "for ever") ends
+// after a century.
 struct timespec deadline_after_ms(long ms) {
-  int64_t t = mono_ns() + static_cast<int64_t>(ms) * 1000000LL;
+  constexpr int64_t kCenturyMs = 100LL * 366 * 24 * 3600 * 1000;
+  int64_t t = mono_ns() + std::min<int64_t>(ms, kCenturyMs) * 1000000LL;
   struct timespec ts;
   ts.tv_sec = t / 1000000000LL;
   ts.tv_nsec = t % 1000000000LL;

@@ -10,7 +10,6 @@ struct clk *clk_get(struct device *dev, const char *id);
 void clk_put(struct clk *clk);
 int clk_enable(struct clk *clk);
 void clk_disable(struct clk *clk);
-int clk_is_enabled(struct clk *clk);
 unsigned long clk_get_rate(struct clk *clk);
 int clk_set_rate(struct clk *clk, unsigned long rate);
 #ifdef __cplusplus

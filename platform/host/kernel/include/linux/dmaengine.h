@@ -6,8 +6,9 @@
  * interrupts off. As in the kernel, a channel is found only when it has every
  * capability of the request's mask (host channels are DMA_SLAVE and
  * DMA_PRIVATE), releasing a channel leaves its transfers running, and
- * dmaengine_terminate_all stops them: no callback of a terminated transfer
- * runs once it has returned. */
+ * dmaengine_terminate_all stops them. As on 3.10 (no dmaengine_synchronize),
+ * it does not hold back a completion already scheduled: the callback of a
+ * transfer that had finished still runs after terminate_all has returned. */
 #include <linux/scatterlist.h>
 #ifdef __cplusplus
 extern "C" {
@@ -19,6 +20,7 @@ enum dma_transaction_type {
   DMA_PQ,
   DMA_XOR_VAL,
   DMA_PQ_VAL,
+  DMA_MEMSET,
   DMA_INTERRUPT,
   DMA_SG,
   DMA_PRIVATE,

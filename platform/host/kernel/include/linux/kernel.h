@@ -42,6 +42,9 @@ int printk(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 #define pr_notice(fmt, ...) printk(KERN_NOTICE pr_fmt(fmt), ##__VA_ARGS__)
 #define pr_info(fmt, ...) printk(KERN_INFO pr_fmt(fmt), ##__VA_ARGS__)
 
+#ifndef LONG_MAX
+#define LONG_MAX ((long)(~0UL >> 1))
+#endif
 #define ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
 #ifndef __cplusplus
 #define container_of(ptr, type, member) ((type *)((char *)(ptr) - offsetof(type, member)))

@@ -1,7 +1,9 @@
 #ifndef HOST_LINUX_PLATFORM_DEVICE_H
 #define HOST_LINUX_PLATFORM_DEVICE_H
 /* Platform devices and drivers: registering a driver probes every registered
- * device of the same name (and the other way round). */
+ * device of the same name (and the other way round). A driver whose
+ * suppress_bind_attrs is set has no sysfs bind and unbind files: it is
+ * unbound only by unregistering it or its device. */
 #include <linux/device.h>
 #include <linux/ioport.h>
 #ifdef __cplusplus
@@ -21,11 +23,14 @@ struct platform_driver {
   struct {
     const char *name;
     struct module *owner;
+    bool suppress_bind_attrs;
   } driver;
   int host_registered;
 };
 int platform_device_register(struct platform_device *pdev);
 void platform_device_unregister(struct platform_device *pdev);
+/* Drops the reference taken by a registration that failed. */
+void platform_device_put(struct platform_device *pdev);
 int platform_driver_register(struct platform_driver *drv);
 void platform_driver_unregister(struct platform_driver *drv);
 struct resource *platform_get_resource(struct platform_device *pdev, unsigned int type, unsigned int num);

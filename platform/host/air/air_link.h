@@ -5,10 +5,10 @@
 // propagation delay, packet loss and bit errors; all four are settings.
 //
 // The air keeps its own time (docs/air.md, "Air time"): every datagram carries
-// the instant it has arrived on the air, and the answer to a data packet that
-// asks for an ACK is timed from that instant, not from when a thread got to it.
-// The link answers every such packet itself, with an ACK or a no-ACK notice,
-// as its receiver decides, so its sender always learns the packet's fate.
+// the instant it has arrived on the air, and the answer to a unicast data
+// packet is timed from that instant, not from when a thread got to it. The link
+// answers every such packet itself, with an ACK or a no-ACK notice, as its
+// receiver decides, so its sender always learns the packet's fate.
 #include <netinet/in.h>
 
 #include <atomic>
@@ -33,8 +33,8 @@ class AirLink {
   using Clock = std::chrono::steady_clock;
   // Called on the link's receive thread with every datagram that arrives.
   // Returns true when it acknowledges the data packet (the link then answers
-  // with an ACK; otherwise, when the packet asked for one, with a no-ACK
-  // notice); the result is ignored for every other datagram.
+  // a unicast one with an ACK, otherwise with a no-ACK notice); the result is
+  // ignored for every other datagram.
   using Receiver = std::function<bool(std::span<const uint8_t>)>;
   // Bytes an ACK occupies on the air.
   static constexpr size_t kAckAirBytes = 8;
@@ -82,8 +82,8 @@ class AirLink {
  private:
   void send_loop();
   void recv_loop();
-  // Answers a data packet that asked for an ACK: the ACK (or the notice that
-  // none comes) leaves when the packet has arrived, in air time.
+  // Answers a unicast data packet: the ACK (or the notice that none comes)
+  // leaves when the packet has arrived, in air time.
   void answer(const AirHeader &data, bool ack);
   Clock::duration air_time_locked(size_t bytes) const;
 

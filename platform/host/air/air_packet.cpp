@@ -108,8 +108,7 @@ std::optional<AirHeader> answer_owed(std::span<const uint8_t> d) {
   if (d.size() < sizeof(AirHeader)) return std::nullopt;
   AirHeader h;
   std::memcpy(&h, d.data(), sizeof(h));
-  if (h.magic != kAirMagic || h.version != kAirVersion || AirKind(h.kind) != AirKind::kData ||
-      (h.flags & kAirFlagAckRequest) == 0 || h.dst_id == 0)
+  if (h.magic != kAirMagic || h.version != kAirVersion || AirKind(h.kind) != AirKind::kData || h.dst_id == 0)
     return std::nullopt;
   return h;
 }

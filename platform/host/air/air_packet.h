@@ -33,7 +33,9 @@ enum class AirKind : uint8_t {
 };
 
 // AirHeader.flags
-inline constexpr uint8_t kAirFlagAckRequest = 0x01;  // the sender waits for a kAck
+// The sender waits for the packet's report (its PHY ACK request bit). Every
+// unicast data packet is answered, with the flag or without.
+inline constexpr uint8_t kAirFlagAckRequest = 0x01;
 
 struct AirHeader {
   uint32_t magic;       // kAirMagic
@@ -189,9 +191,10 @@ enum class ParseError { kNone, kShort, kMagic, kVersion, kLength, kKind };
 // datagram and, for data, against the PHY air length. On success the header is
 // returned; the body is then a valid kData or kAck body.
 std::optional<AirHeader> parse_header(std::span<const uint8_t> datagram, ParseError *why = nullptr);
-// The header of a data datagram whose receiver owes its sender an answer (it
-// asks for an ACK and names one destination), even when the rest of it is
-// unreadable (a bit error in its PHY header); nullopt for every other datagram.
+// The header of a data datagram whose receiver owes its sender an answer: every
+// one that names one destination (with the ACK request or without), even when
+// the rest of it is unreadable (a bit error in its PHY header); nullopt for
+// every other datagram (broadcasts, answers, malformed headers).
 std::optional<AirHeader> answer_owed(std::span<const uint8_t> datagram);
 // Splits a datagram already accepted by parse_header as kData.
 DataPacket parse_data(std::span<const uint8_t> datagram);

@@ -37,7 +37,7 @@ uint32_t AirPeer::send_packet(uint8_t type, uint32_t dst, std::span<const uint8_
   std::vector<uint8_t> d = build_data(h, hdr, body);
   if (o.bad_crc) d.back() ^= 0x01;
   if (o.bad_hec) d[offsetof(AirHeader, hec)] ^= 0x01;
-  if (!link_.send(std::move(d)).on_air && o.ack_request && dst != 0) {
+  if (!link_.send(std::move(d)).on_air && dst != 0) {
     // Lost on the way: no answer will come.
     {
       std::lock_guard lk(mu_);
@@ -76,6 +76,11 @@ void AirPeer::drop_next(int n) {
   drop_ = n;
 }
 
+void AirPeer::set_drop_filter(DropFilter filter) {
+  std::lock_guard lk(mu_);
+  drop_filter_ = std::move(filter);
+}
+
 void AirPeer::remember_answer(uint32_t seq, bool acked) {
   answers_[seq] = acked;
   // Sequence numbers only grow, so the smallest is the oldest.
@@ -107,7 +112,8 @@ bool AirPeer::on_datagram(std::span<const uint8_t> d) {
   heard.hec_bad = hec_bad(p);
   heard.crc_bad = crc_bad(p);
   heard.body = std::move(p.body);
-  bool ack = heard.ack_request && h->dst_id == id_ && !heard.hec_bad && !heard.crc_bad;
+  if (drop_filter_ && drop_filter_(heard)) return false;
+  bool ack = h->dst_id == id_ && !heard.hec_bad && !heard.crc_bad;
   if (ack && (!auto_ack_ || refuse_ > 0)) {
     if (refuse_ > 0) --refuse_;
     ack = false;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -64,19 +65,24 @@ class AirPeer {
 
   // Which channel the peer listens on (default 0).
   void listen(uint8_t rf_channel);
-  // Acknowledge packets that ask for it and are sent to this peer (default on).
+  // Acknowledge the packets sent to this peer (default on).
   void set_auto_ack(bool on);
-  // The next n packets that ask for an ACK get none.
+  // The next n packets sent to this peer get no ACK.
   void refuse_next(int n);
   // The next n data packets are not heard at all.
   void drop_next(int n);
+  // Data packets the filter returns true for are not heard at all (nullptr:
+  // none). It runs on the peer's receive thread under the peer's lock, with
+  // each packet as heard, and must not call the peer.
+  using DropFilter = std::function<bool(const Heard &)>;
+  void set_drop_filter(DropFilter filter);
 
   // The oldest packet heard and not yet taken; waits up to `timeout`.
   std::optional<Heard> wait_packet(std::chrono::milliseconds timeout);
   size_t heard_count() const;
   // True once the chip acknowledged the packet `seq` sent by this peer.
   bool wait_acked(uint32_t seq, std::chrono::milliseconds timeout);
-  // The fate of the packet `seq` that asked for an ACK: true acknowledged,
+  // The fate of the unicast packet `seq`: true acknowledged,
   // false not (refused, damaged, lost on the air), nullopt not known yet (the
   // last kAnswersKept answers are remembered).
   std::optional<bool> wait_answer(uint32_t seq, std::chrono::milliseconds timeout);
@@ -96,6 +102,7 @@ class AirPeer {
   bool auto_ack_ = true;
   int refuse_ = 0;
   int drop_ = 0;
+  DropFilter drop_filter_;
   uint64_t acks_sent_ = 0;
   std::deque<Heard> heard_;
   std::map<uint32_t, bool> answers_;  // seq -> acknowledged

@@ -190,7 +190,9 @@ void Radio::tx_fifo_write(std::span<const uint8_t> bytes) {
   size_t body_len = air::phy_length(hdr.phy) - air::kMacLen;
   std::vector<uint8_t> body(body_len, 0);
   size_t have = bytes.size() - sizeof(hdr);
-  std::memcpy(body.data(), bytes.data() + sizeof(hdr), have < body_len ? have : body_len);
+  size_t take = have < body_len ? have : body_len;
+  // An air body may be empty: an empty vector has no storage to copy into.
+  if (take > 0) std::memcpy(body.data(), bytes.data() + sizeof(hdr), take);
 
   AirHeader h{};
   h.rf_channel = rf_ch_;
@@ -208,7 +210,7 @@ void Radio::tx_fifo_write(std::span<const uint8_t> bytes) {
   // and no slot opens (see worker()).
   Sent sent;
   sent.seq = h.seq;
-  sent.wants_ack = ack_request && dst != 0;
+  sent.answered = dst != 0;
   sent_.push_back(sent);
   lk.unlock();
   Clock::duration wait = ack_timeout();
@@ -271,11 +273,11 @@ void Radio::on_answer(const AirHeader &h) {
     std::lock_guard lk(mu_);
     if (held_ || (lmac_id_ != 0 && h.dst_id != lmac_id_)) return;
     auto it = std::find_if(sent_.begin(), sent_.end(), [&](const Sent &s) { return s.seq == h.seq; });
-    if (it == sent_.end() || !it->wants_ack || it->answer) return;
+    if (it == sent_.end() || !it->answered || it->answer) return;
     it->answer = AirKind(h.kind);
     it->ack_arrival = air::from_air_ns(h.arrival_ns);
     for (auto older = sent_.begin(); older != it; ++older)
-      if (older->wants_ack && !older->answer) older->answer = AirKind::kNoAck;
+      if (older->answered && !older->answer) older->answer = AirKind::kNoAck;
     settle_reports_locked(Clock::now());
   }
   cv_.notify_all();
@@ -324,21 +326,22 @@ bool Radio::on_data(std::span<const uint8_t> d, const AirHeader &h) {
     config3_ &= ~uint32_t(kConfig3LinkLost);
     ++stats_.beacons;
   }
-  bool ack = (h.flags & air::kAirFlagAckRequest) != 0 && h.dst_id != 0 && !hec && !crc &&
-             (h.dst_id == lmac_id_ || h.dst_id == slave_id_);
+  // Every unicast packet to this chip that came intact is acknowledged, with
+  // the ACK request or without: its sender's report tells what arrived.
+  bool ack = h.dst_id != 0 && !hec && !crc && (h.dst_id == lmac_id_ || h.dst_id == slave_id_);
   if (ack) ++stats_.acks_sent;
   return ack;
 }
 
 // When the oldest sent packet's report is due, judged on the air's time: a
-// packet that asked for nothing when its transmission ends; an ACK when it
-// arrives, if that is inside the ACK window; every other fate (lost, refused,
-// an ACK after the window) at the end of the window. max while its fate is
-// not known yet.
+// broadcast packet (nobody answers it) when its transmission ends; an ACK when
+// it arrives, if that is inside the ACK window; every other fate (lost,
+// refused, an ACK after the window) at the end of the window. max while its
+// fate is not known yet.
 Radio::Clock::time_point Radio::report_due_locked() const {
   const Sent &s = sent_.front();
   if (!s.timed) return Clock::time_point::max();
-  if (!s.wants_ack) return s.tx_end;
+  if (!s.answered) return s.tx_end;
   if (s.on_air && s.answer == AirKind::kAck && s.ack_arrival <= s.deadline) return s.ack_arrival;
   if (!s.on_air || s.answer) return s.deadline;
   // No answer yet: it is on its way, unless the far end stopped.
@@ -351,7 +354,7 @@ void Radio::settle_reports_locked(Clock::time_point now) {
     Clock::time_point due = report_due_locked();
     if (due > now) break;
     const Sent &s = sent_.front();
-    bool ack = !s.wants_ack || (s.on_air && s.answer == AirKind::kAck && s.ack_arrival <= s.deadline);
+    bool ack = !s.answered || (s.on_air && s.answer == AirKind::kAck && s.ack_arrival <= s.deadline);
     reports_.push_back(ack);
     sent_.pop_front();
   }

@@ -24,9 +24,12 @@
 //   (from the slot's start until software clears LMAC_STATUS bit 7): the window in
 //   which a TX-mode chip takes a packet. Bit 0 (link lost, written by software)
 //   holds a TX-mode driver's transmits until a received beacon clears it.
-// - Every packet written to the TX FIFO goes on the air at once. One that asks for
-//   an ACK (PHY byte 0 bit 3, unicast) is reported as ACK when the far end's ACK
-//   comes back in time, else as NACK; one that does not is reported as ACK when its
+// - Every packet written to the TX FIFO goes on the air at once. A unicast one
+//   is reported as ACK when the far end's ACK comes back in time, else as NACK,
+//   whether it carried the ACK request (PHY byte 0 bit 3) or not: the far end
+//   acknowledges every unicast packet it received intact, so every report tells
+//   whether the packet arrived (the request only marks the packets whose sender
+//   waits for their report). A broadcast packet is reported as ACK when its
 //   transmission ends. "In time" is judged on the air's time, from the instants
 //   the datagrams carry, and the report waits for the far end's answer (ACK or
 //   no-ACK notice), so a delayed thread never turns an ACK into a NACK.
@@ -37,8 +40,8 @@
 //   enters the RX FIFO in the receive layout: PHY header with byte 0 = payload bit,
 //   HEC and CRC error bits and the MAC header type, the 12-bit length = air length
 //   + 2, byte 3 the channel, bytes 6-7 the slot number (big-endian); then the MAC
-//   header, the air body and its CRC-16. It is acknowledged when it asked for it,
-//   was addressed to this chip, had no HEC or CRC error and found room.
+//   header, the air body and its CRC-16. It is acknowledged when it was addressed
+//   to this chip, had no HEC or CRC error and found room.
 // - The interrupt line is active while a status bit is set or the RX FIFO holds a
 //   packet.
 #include <chrono>
@@ -115,7 +118,7 @@ class Radio : public chip::ChipRadio {
   // A packet the chip put on the air, until its report is settled.
   struct Sent {
     uint32_t seq = 0;
-    bool wants_ack = false;  // unicast with the ACK request bit
+    bool answered = false;  // unicast: the far end answers it
     bool timed = false;   // the air took it: the times below are known
     bool on_air = true;   // false: lost, or nobody listens
     Clock::time_point tx_end{};

@@ -137,9 +137,7 @@ class ChunkAirTest : public rflink_test::RfLinkTest {
 
   // Video, audio and a message packet, each kind on its own thread as the
   // link's send tasks do. Every packet reaches the far end intact, each chunk
-  // in its place; a chunk sent without the acknowledgement request that the
-  // far end missed (it listened elsewhere) is not known to be missing and may
-  // be absent.
+  // in its place.
   void send_all_kinds() {
     init();
     master_->start();
@@ -211,10 +209,7 @@ TEST_F(ChunkAirTest, RecorderMessagesReachTheReceiveCallback) {
 }
 
 // One packet in ten lost each way on the air: chunks and the far end's ACKs.
-// A chunk that asked for its acknowledgement and got none goes again until it
-// is acknowledged. (A chunk sent without the request gets no ACK on the air, so
-// the library counts it acknowledged: only the last chunk of a batch is checked
-// end to end, which is why these packets are one chunk each.)
+// A chunk that got no ACK goes again until it is acknowledged.
 class LossyChunkAirTest : public ChunkAirTest {
  protected:
   vantrx_test::LinkOptions options() const override {

@@ -111,6 +111,14 @@ TEST(AirPeer, AcknowledgesRefusesAndDrops) {
   ASSERT_TRUE(b.wait_packet(2s));
   ASSERT_TRUE(b.wait_packet(2s));
   EXPECT_EQ(a.wait_answer(s2, 2s), std::optional<bool>(false));
+  // A unicast packet without the request is answered all the same.
+  uint32_t s4 = a.send_packet(9, 2, body);
+  ASSERT_TRUE(b.wait_packet(2s));
+  EXPECT_EQ(a.wait_answer(s4, 2s), std::optional<bool>(true));
+  b.refuse_next(1);
+  uint32_t s5 = a.send_packet(9, 2, body);
+  ASSERT_TRUE(b.wait_packet(2s));
+  EXPECT_EQ(a.wait_answer(s5, 2s), std::optional<bool>(false));
   // Broadcasts are never acknowledged; dropped packets are not heard.
   uint32_t s3 = a.send_packet(0, 0, body, o);
   ASSERT_TRUE(b.wait_packet(2s));
@@ -144,7 +152,7 @@ std::vector<uint8_t> data_packet(uint32_t seq, uint32_t src, uint32_t dst, bool 
   return build_data(h, hdr, body);
 }
 
-TEST(AirLink, EveryPacketThatAsksForAnAckIsAnsweredOnTheAirsTime) {
+TEST(AirLink, EveryUnicastPacketIsAnsweredOnTheAirsTime) {
   struct Case {
     const char *name;
     bool ack_request;
@@ -160,7 +168,8 @@ TEST(AirLink, EveryPacketThatAsksForAnAckIsAnsweredOnTheAirsTime) {
       {"ACK lost on the air", true, 2, true, 1.0, false, AirKind::kNoAck},
       {"PHY header unreadable", true, 2, true, 0, true, AirKind::kNoAck},
       {"broadcast", true, 0, true, 0, false, std::nullopt},
-      {"no ACK asked", false, 2, true, 0, false, std::nullopt},
+      {"no ACK asked, acknowledged", false, 2, true, 0, false, AirKind::kAck},
+      {"no ACK asked, refused", false, 2, false, 0, false, AirKind::kNoAck},
   };
   for (const Case &c : cases) {
     AirSettings bs;

@@ -131,7 +131,7 @@ TEST_F(RadioTest, ReportsFollowTheOrderOfSending) {
       {"acknowledged", true, 0, true},
       {"refused", true, 1, false},
       {"no ACK asked", false, 0, true},
-      {"refused, no ACK asked", false, 1, true},
+      {"refused, no ACK asked", false, 1, false},
   };
   // All four in flight at once: the reports come one at a time, oldest first.
   std::vector<uint8_t> body(20, 3);
@@ -142,6 +142,30 @@ TEST_F(RadioTest, ReportsFollowTheOrderOfSending) {
   }
   for (const Case &c : cases) EXPECT_EQ(take_report(), std::optional<bool>(c.want)) << c.name;
   EXPECT_FALSE(radio.interrupt_active());
+}
+
+// A packet whose air body is empty (air length 14): nothing is copied into
+// or out of the body, either way.
+TEST_F(RadioTest, EmptyBodyPacketGoesBothWays) {
+  std::vector<uint8_t> empty;
+  std::vector<uint8_t> header_only = frame(9, kPeerId, empty, false);
+  header_only.resize(24);
+  for (const auto &f : {frame(9, kPeerId, empty, true), header_only}) {
+    radio.tx_fifo_write(f);
+    auto heard = peer.wait_packet(2s);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->body.empty());
+    EXPECT_FALSE(heard->crc_bad);
+    EXPECT_EQ(take_report(), std::optional<bool>(true));
+  }
+  uint32_t seq = peer.send_packet(13, kChipId, empty);
+  ASSERT_TRUE(eventually([&] { return status() & kStatusRx; }));
+  EXPECT_TRUE(peer.wait_acked(seq, 2s));
+  auto rx = read_rx();
+  EXPECT_EQ(rx.size(), 10 + 14 + 2u);
+  EXPECT_EQ(((rx[1] & 0x0F) << 8) | rx[2], 14 + 2);
+  EXPECT_EQ(rx[24], 0xFF);  // CRC-16 of nothing: 0xFFFF
+  EXPECT_EQ(rx[25], 0xFF);
 }
 
 TEST_F(RadioTest, LostPacketIsReportedAsNack) {

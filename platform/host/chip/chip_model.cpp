@@ -1,6 +1,8 @@
 // Frame decoding, register file and indirect banks of the transceiver chip.
 #include "chip_model.h"
 
+#include <algorithm>
+
 namespace camd::chip {
 
 ChipModel::ChipModel() : radio_(&null_radio_) { radio_->attach(this); }
@@ -18,8 +20,7 @@ void ChipModel::select(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
   if (selected) {
-    cur_ = SpiFrame{};
-    cur_.start = Clock::now();
+    restart_frame_locked();
     kind_ = Kind::kNone;
     pos_ = 0;
   } else if (!held_) {
@@ -96,9 +97,18 @@ uint32_t ChipModel::read_value_locked(uint8_t reg) {
   }
 }
 
+// The frame in progress starts again; its buffers keep their room, so a
+// frame of a packet's length costs no allocation once one was seen.
+void ChipModel::restart_frame_locked() {
+  cur_.mosi.clear();
+  cur_.miso.clear();
+  cur_.start = Clock::now();
+  cur_.end = {};
+}
+
 void ChipModel::finish_frame_locked() {
-  std::vector<uint8_t> body;
-  if (cur_.mosi.size() > 1) body.assign(cur_.mosi.begin() + 1, cur_.mosi.end());
+  std::span<const uint8_t> body;
+  if (cur_.mosi.size() > 1) body = std::span<const uint8_t>(cur_.mosi).subspan(1);
   switch (kind_) {
     case Kind::kRegWrite:
       if (!body.empty()) {
@@ -116,18 +126,27 @@ void ChipModel::finish_frame_locked() {
       radio_->rx_fifo_read_end(body.size());
       break;
     case Kind::kTestWrite:
-      test_data_ = body;
+      test_data_.assign(body.begin(), body.end());
       port_write_locked(reg_, body);
       break;
     default:
       break;
   }
+  const bool fifo = kind_ == Kind::kTxFifo || kind_ == Kind::kRxFifo;
   kind_ = Kind::kNone;
   if (!cur_.mosi.empty()) {
-    if (log_.size() >= kFrameLogLimit) log_.erase(log_.begin());
-    log_.push_back(std::move(cur_));
+    if (log_.size() >= kFrameLogLimit) log_.pop_front();
+    // A FIFO frame is kept as its head only: the packets themselves are the
+    // radio's to show, and a log of whole packets would hold on to megabytes.
+    size_t keep = fifo ? std::min(cur_.mosi.size(), kFifoLogBytes) : cur_.mosi.size();
+    SpiFrame f;
+    f.mosi.assign(cur_.mosi.begin(), cur_.mosi.begin() + long(keep));
+    f.miso.assign(cur_.miso.begin(), cur_.miso.begin() + long(keep));
+    f.start = cur_.start;
+    f.end = cur_.end;
+    log_.push_back(std::move(f));
   }
-  cur_ = SpiFrame{};
+  restart_frame_locked();
 }
 
 void ChipModel::store_locked(uint8_t reg, uint32_t value, unsigned len) {
@@ -175,15 +194,12 @@ void ChipModel::set_reset(bool held) {
     for (auto &b : banks_) b.clear();
     test_data_.clear();
     ports_.clear();
-    cur_ = SpiFrame{};
+    restart_frame_locked();
     kind_ = Kind::kNone;
     pos_ = 0;
   } else {
     resets_++;
-    if (selected_) {  // a frame starts only with the next select
-      cur_ = SpiFrame{};
-      cur_.start = Clock::now();
-    }
+    if (selected_) restart_frame_locked();  // a frame starts only with the next select
   }
   radio_->reset(held);
 }
@@ -250,7 +266,7 @@ void ChipModel::set_settle_times(Clock::duration rf, Clock::duration pmu) {
 
 std::vector<SpiFrame> ChipModel::frames() const {
   std::lock_guard lock(mu_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 void ChipModel::clear_frames() {
@@ -264,7 +280,7 @@ bool ChipModel::is_port(uint8_t reg) {
 
 ChipModel::Port &ChipModel::port_locked(uint8_t reg) { return ports_[reg]; }
 
-void ChipModel::port_write_locked(uint8_t reg, const std::vector<uint8_t> &bytes) {
+void ChipModel::port_write_locked(uint8_t reg, std::span<const uint8_t> bytes) {
   Port &p = port_locked(reg);
   for (uint8_t b : bytes) {
     if (p.wr >= kPortLimit) break;

@@ -49,9 +49,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "chip_radio.h"
@@ -91,6 +93,9 @@ class ChipModel : public ChipLines {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr size_t kFrameLogLimit = 65536;
+  // Bytes kept of a TX or RX FIFO frame in the log: the command and the
+  // packet's PHY and MAC headers.
+  static constexpr size_t kFifoLogBytes = 25;
 
   ChipModel();
   ~ChipModel() override;
@@ -140,7 +145,8 @@ class ChipModel : public ChipLines {
   int vco_calibrations() const;
 
   // ---- observation --------------------------------------------------------
-  // Completed frames, oldest first (at most kFrameLogLimit are kept).
+  // Completed frames, oldest first (at most kFrameLogLimit are kept; of a TX
+  // or RX FIFO frame its first kFifoLogBytes).
   std::vector<SpiFrame> frames() const;
   void clear_frames();
 
@@ -159,7 +165,8 @@ class ChipModel : public ChipLines {
   void finish_frame_locked();
   void store_locked(uint8_t reg, uint32_t value, unsigned len);
   Port &port_locked(uint8_t reg);
-  void port_write_locked(uint8_t reg, const std::vector<uint8_t> &bytes);
+  void port_write_locked(uint8_t reg, std::span<const uint8_t> bytes);
+  void restart_frame_locked();
   void vco_calibrate_locked();
   std::map<uint8_t, uint32_t> &bank_map(Bank bank);
   const std::map<uint8_t, uint32_t> &bank_map(Bank bank) const;
@@ -191,7 +198,7 @@ class ChipModel : public ChipLines {
   uint8_t reg_ = 0;
   uint32_t latched_ = 0;
   size_t pos_ = 0;
-  std::vector<SpiFrame> log_;
+  std::deque<SpiFrame> log_;  // a ring: the oldest frame leaves at the front
 
   mutable std::mutex line_mu_;
   std::function<void(bool)> sink_;

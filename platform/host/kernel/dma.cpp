@@ -87,26 +87,34 @@ struct Engine {
 
   static Channel *of(struct dma_chan *c) { return static_cast<Channel *>(c->host_engine); }
 
-  // Moves what can move now; finished descriptors go to `completing`.
+  // Moves what can move now; finished descriptors go to `completing`. The
+  // channels take turns until nothing moves, as a full-duplex transfer's two
+  // channels do on the board: each frees the FIFO space the other waits for.
   // Returns whether a transfer is still waiting for its device. mu held.
   bool step() {
-    bool waiting = false;
-    for (auto &[type, chans] : lines) {
-      if (held[type]) continue;
-      for (auto &ch : chans) {
-        while (!ch->active.empty()) {
-          Desc *d = ch->active.front();
-          if (d->dir == DMA_MEM_TO_DEV) {
-            while (d->done < d->len && ch->slave->can_write()) ch->slave->write(d->buf[d->done++]);
-          } else {
-            while (d->done < d->len && ch->slave->can_read()) d->buf[d->done++] = ch->slave->read();
+    bool waiting = true;
+    for (bool moved = true; moved && waiting;) {
+      moved = false;
+      waiting = false;
+      for (auto &[type, chans] : lines) {
+        if (held[type]) continue;
+        for (auto &ch : chans) {
+          while (!ch->active.empty()) {
+            Desc *d = ch->active.front();
+            size_t before = d->done;
+            if (d->dir == DMA_MEM_TO_DEV) {
+              while (d->done < d->len && ch->slave->can_write()) ch->slave->write(d->buf[d->done++]);
+            } else {
+              while (d->done < d->len && ch->slave->can_read()) d->buf[d->done++] = ch->slave->read();
+            }
+            moved = moved || d->done != before;
+            if (d->done < d->len) {
+              waiting = true;
+              break;  // a channel runs its descriptors in order
+            }
+            ch->active.pop_front();
+            completing.push_back(d);
           }
-          if (d->done < d->len) {
-            waiting = true;
-            break;  // a channel runs its descriptors in order
-          }
-          ch->active.pop_front();
-          completing.push_back(d);
         }
       }
     }

@@ -10,9 +10,17 @@
 # JPEG snapshot channel: camd keeps it receiving the sub stream's pictures all
 # the time, so it is one of the streams the camera encodes.
 #
+# The recorder is attached: the recorder simulator runs beside camd in its
+# network namespace, paired with it as on the run command, so camd's figure
+# includes streaming to the recorder over the simulated RF air (the RF library,
+# the vantrx driver and the host's chip model, all inside camd's process). The
+# recorder's summary (frames received and lost) is printed at the end. Goal:
+# the ratio at most 1.05.
+#
 # Usage: bench/camera_video/camd_cpu.sh [WARM_UP_SECONDS [WINDOW_SECONDS]]
-# (default 15 and 30). Needs a build (build/bin/camd, build/bin/bare_encode)
-# and root for camd's network namespace, as scripts/run.sh.
+# (default 15 and 30). Needs a build (build/bin/camd, build/bin/bare_encode,
+# build/bin/recorder_sim) and root for camd's network namespace, as
+# scripts/run.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${CAMD_BIN_DIR:-$top/build/bin}
@@ -40,7 +48,7 @@ threads() {
 # and are measured over the same window.
 camd_root=$(fresh_root camd)
 bare_root=$(fresh_root bare)
-start_camd "$camd_root" "$work/camd.out"
+start_camd_recorded "$camd_root" "$work/camd.out"
 pid=$camd_pid
 CAMD_ROOT=$bare_root "$bin/bare_encode" $((warm + window + 30)) >"$work/bare.out" 2>"$work/bare.sizes" &
 bare=$!
@@ -55,9 +63,13 @@ c1=$(ticks "$pid")
 b1=$(ticks "$bare")
 p1=$(tail -n 1 "$work/bare.out")
 threads "$pid" >"$work/t1"
-kill -TERM "$pid" "$bare"
+kill -TERM "$pid" "$bare" "$recorder_pid"
 wait "$pid" 2>/dev/null || true
 wait "$bare" 2>/dev/null || true
+for _ in $(seq 50); do
+  kill -0 "$recorder_pid" 2>/dev/null || break
+  sleep 0.1
+done
 camd_cpu=$(awk -v a="$c0" -v b="$c1" -v hz="$hz" -v w="$window" 'BEGIN{printf "%.3f", (b - a) / hz / w}')
 bare_cpu=$(awk -v a="$b0" -v b="$b1" -v hz="$hz" -v w="$window" 'BEGIN{printf "%.3f", (b - a) / hz / w}')
 # Delivered rates: camd's stream tasks print theirs every 2 s; bare_encode
@@ -77,6 +89,7 @@ awk -v c="$camd_cpu" -v b="$bare_cpu" -v cf="$camd_fps" -v bf="$bare_fps" -v w0=
     cp = x[1] * w0 * h0 + x[2] * w1 * h1; bp = y[1] * w0 * h0 + y[2] * w1 * h1
     printf "ratio camd / bare encode (CPU per encoded pixel): %.3f (goal <= 1.05)\n", (c / cp) / (b / bp)
   }'
+echo "recorder attached: $(grep -a -o 'recorder: .*' "$work/recorder/recorder.out" | tail -n 1)"
 echo
 echo "camd threads over the window: CPU %, voluntary wake-ups a second"
 join "$work/t0" "$work/t1" | awk -v hz="$hz" -v w="$window" \

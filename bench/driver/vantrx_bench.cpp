@@ -7,9 +7,11 @@
 // the difference per packet, i.e. what the driver and its SPI traffic add.
 //
 // BM_Throughput: senders on all four channels keep the transmit queues full;
-// the far end counts what it hears. "air_ratio" is the air bits carried per
-// second over the configured air rate (1.0 = the air never idle); one packet
-// goes out per transmit slot, so the slot length bounds it.
+// the far end counts what it hears. One packet goes out per transmit slot, so
+// the slot length bounds the pace: "slot_ratio" is the packets carried per
+// second over one packet per slot (1.0 = not one slot left empty). Goal: at
+// least 0.9 at every slot length. "air_ratio" is the air bits carried per
+// second over the configured air rate (1.0 = the air never idle).
 //
 // BM_LossyDelivery: packets that ask for an ACK, sent one after the other over
 // an air that loses and damages some. "ack_ratio" is the share the driver
@@ -111,7 +113,7 @@ void BM_Throughput(benchmark::State &state) {
   const size_t body_len = 1400;
   const int per_channel = 40;
   std::vector<uint8_t> body(body_len, 0xA5);
-  double bits = 0, secs = 0;
+  double bits = 0, secs = 0, packets = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     std::vector<std::thread> senders;
@@ -127,11 +129,14 @@ void BM_Throughput(benchmark::State &state) {
     secs += dt;
     // Air bits of a packet: its datagram less the simulation's own header.
     bits += double(4 * per_channel) * double(24 + body_len + 2) * 8;
+    packets += 4 * per_channel;
   }
+  const double slot_s = double(rig.radio->slot_us()) * 1e-6;
+  state.counters["slot_ratio"] = secs > 0 ? packets * slot_s / secs : 0;
   state.counters["air_ratio"] = bits / (secs * rate);
   state.SetBytesProcessed(int64_t(state.iterations()) * 4 * per_channel * int64_t(body_len));
 }
-BENCHMARK(BM_Throughput)->Arg(5000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Throughput)->Arg(5000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LossyDelivery(benchmark::State &state) {
   const double loss = double(state.range(0)) / 100.0;

@@ -1,14 +1,20 @@
 // Goodput of the recorder link's video path against the simulated air's
 // capacity, measured in one run.
 //
-// BM_VideoGoodput/LOSS: video packets of a typical frame's size sent through
-// the camera's chunked video send (chunk heads, CRCs, acknowledgement batches
-// and repeats) over the RF library, the vantrx driver, the chip model and the
-// air to the recorder simulator, which puts them together again. The air's
-// loss (per cent) applies to the camera's chunks and to the recorder's
-// acknowledgements alike. "goodput_ratio" is the bytes of whole packets the
-// recorder got per second against the air's data rate; "whole" the share of
-// packets that arrived whole.
+// BM_VideoGoodput: video packets of a typical frame's size sent through the
+// camera's chunked video send (chunk heads, CRCs, acknowledgement batches and
+// repeats) over the RF library, the vantrx driver, the chip model and the air
+// to the recorder simulator, which puts them together again; first over a
+// clean air, then over one that loses 5 % of the camera's chunks and of the
+// recorder's acknowledgements alike. The chip sends one packet per transmit
+// slot, so one chunk per slot is the ceiling:
+// - "slot_ratio": bytes of whole packets per second over the ceiling's (each
+//   packet's chunks in as many slots), clean air. Goal: at least 0.85.
+// - "lossy_slot_ratio": the same at 5 % loss; "lossy_of_clean" its share of
+//   the clean figure of the same run. Goal: at least 0.75.
+// - "whole", "lossy_whole": the share of packets that arrived whole;
+//   "lossy_chunk_resends": chunks the recorder got more than once.
+// "goodput_ratio" (clean air) is the same bytes against the air's data rate.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -81,36 +87,55 @@ struct Link : camd::bench::AirRig {
   }
 };
 
-void BM_VideoGoodput(benchmark::State &state) {
-  Link link(double(state.range(0)) / 100.0);
+struct Goodput {
+  double slot_ratio = 0;
+  double air_ratio = 0;
+  double whole = 0;
+  double resends = 0;
+};
+
+// Sends kPackets video packets over a link with the given loss.
+Goodput measure(double loss, benchmark::State &state) {
+  Goodput g;
+  Link link(loss);
   if (!link.up) {
     state.SkipWithError("the RF link did not come up");
-    return;
+    return g;
   }
   std::vector<uint8_t> packet(kPacket);
   for (size_t i = 0; i < packet.size(); ++i) packet[i] = uint8_t(i * 13 + i / 730);
-  double seconds = 0;
-  uint64_t sent = 0, bytes0 = 0, whole0 = 0;
-  {
-    std::lock_guard lk(link.mu);
-    bytes0 = link.bytes;
-    whole0 = link.whole;
-  }
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPackets; ++i) QorDev_RfLib_Video_Send(packet.data(), int(packet.size()));
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    sent += kPackets;
-  }
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPackets; ++i) QorDev_RfLib_Video_Send(packet.data(), int(packet.size()));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::this_thread::sleep_for(200ms);  // the last chunks' way to the recorder
+  const double slot_s = double(link.radio->slot_us()) * 1e-6;
+  const double chunks = double(rf_chunk_count(uint32_t(kPacket)));
   std::lock_guard lk(link.mu);
-  const double got = double(link.bytes - bytes0);
-  state.counters["goodput_ratio"] = seconds > 0 ? got * 8 / seconds / kRate : 0;
-  state.counters["goodput_kbps"] = seconds > 0 ? got * 8 / seconds / 1000 : 0;
-  state.counters["whole"] = sent ? double(link.whole - whole0) / double(sent) : 0;
-  state.counters["chunk_resends"] = double(link.video.counters().resends);
+  const double got = double(link.bytes);
+  // The ceiling: each packet's chunks in as many slots.
+  const double ceiling = double(kPacket) / (chunks * slot_s);
+  g.slot_ratio = seconds > 0 ? got / seconds / ceiling : 0;
+  g.air_ratio = seconds > 0 ? got * 8 / seconds / kRate : 0;
+  g.whole = double(link.whole) / kPackets;
+  g.resends = double(link.video.counters().resends);
+  return g;
 }
-BENCHMARK(BM_VideoGoodput)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_VideoGoodput(benchmark::State &state) {
+  Goodput clean, lossy;
+  for (auto _ : state) {
+    clean = measure(0.0, state);
+    lossy = measure(0.05, state);
+  }
+  state.counters["slot_ratio"] = clean.slot_ratio;
+  state.counters["goodput_ratio"] = clean.air_ratio;
+  state.counters["whole"] = clean.whole;
+  state.counters["lossy_slot_ratio"] = lossy.slot_ratio;
+  state.counters["lossy_of_clean"] = clean.slot_ratio > 0 ? lossy.slot_ratio / clean.slot_ratio : 0;
+  state.counters["lossy_whole"] = lossy.whole;
+  state.counters["lossy_chunk_resends"] = lossy.resends;
+}
+BENCHMARK(BM_VideoGoodput)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -41,3 +41,34 @@ start_camd() {
   camd_pid=$!
   bench_track "$camd_pid"
 }
+
+# start_camd_recorded ROOT OUTPUT: as start_camd, with the recorder simulator
+# beside camd in the same network namespace, paired with it through app.json
+# as scripts/run.sh pairs them, so that camd streams its video and audio over
+# the simulated RF air as it does on the run command. The recorder's folder is
+# $work/recorder (its output in recorder.out there); its process id in
+# $recorder_pid. AIR_LOSS (default 0) is the loss of both ends of the air.
+start_camd_recorded() {
+  local root=$1 rec=$work/recorder master_id=0xb0b0001 camera_id=0xc0a0001
+  mkdir -p "$rec" "$root/etc/vantrx" "$root/mnt/config/json"
+  printf '{"app_param":{"masterId":"%s","slaveId":"%s"}}\n' "$master_id" "$camera_id" \
+    >"$root/mnt/config/json/app.json"
+  printf 'port=47001\npeer_port=47002\nloss=%s\nseed=7\n' "${AIR_LOSS:-0}" >"$root/etc/vantrx/air.conf"
+  rm -f "$rec/pid"
+  CAMD_ROOT=$1 PATH="$top/platform/host/bin:$PATH" REC_ROOT=$rec \
+    unshare -n -- bash -c '
+      ip link set lo up
+      CAMD_ROOT=$REC_ROOT "$1" --id "$2" --station "$3" --events "$REC_ROOT/events.log" \
+        port=47002 peer_port=47001 loss="$4" seed=11 </dev/null >"$REC_ROOT/recorder.out" 2>&1 &
+      echo $! >"$REC_ROOT/pid"
+      exec "$0"' "$bin/camd" "$bin/recorder_sim" "$master_id" "$camera_id" "${AIR_LOSS:-0}" >"$2" 2>&1 &
+  camd_pid=$!
+  bench_track "$camd_pid"
+  local i
+  for i in $(seq 50); do
+    [ -s "$rec/pid" ] && break
+    sleep 0.1
+  done
+  recorder_pid=$(cat "$rec/pid")
+  bench_track "$recorder_pid"
+}

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* The vantrx driver's device record and the records of its transfer engine.
  *
  * One vantrx_dev per probed device (zero-filled at allocation, owned by the

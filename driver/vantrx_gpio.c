@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* GPIO lines of the chip and the chip's interrupt. */
 #include <linux/gpio.h>
 #include <linux/interrupt.h>
@@ -16,9 +17,10 @@ const struct vantrx_gpio_mux gpio_mux_ctrl_setting[] = {
 static int request_line(unsigned int gpio, const char *label, const char *what)
 {
 	int rc = gpio_request(gpio, label);
+
 	if (rc) {
-		printk(KERN_WARNING "%s() gpio_request() %s fail\n",
-		       "vantrx_gpio_init", what);
+		pr_warn("%s() gpio_request() %s fail\n", "vantrx_gpio_init",
+			what);
 		return rc;
 	}
 	gpio_export(gpio, true);
@@ -105,8 +107,8 @@ int vantrx_gpio_interrupt_register(struct vantrx_gpio_irq *rec)
 	rc = request_irq((unsigned int)irq, rec->handler, flags, "vantrx_isr",
 			 rec->cookie);
 	if (rc) {
-		printk(KERN_WARNING "%s() request_irq() fail\n",
-		       "vantrx_gpio_interrupt_register");
+		pr_warn("%s() request_irq() fail\n",
+			"vantrx_gpio_interrupt_register");
 		return rc;
 	}
 	rec->irq = irq;

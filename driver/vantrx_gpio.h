@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* The chip's GPIO lines (reset, interrupt, fs) and its interrupt. */
 #ifndef VANTRX_GPIO_H
 #define VANTRX_GPIO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The interrupt event log of the 0.1.5 build and its /proc entries
  * "isr_log" and "interrupt".
  */
@@ -51,7 +52,7 @@ static void vantrx_show_ring(struct seq_file *m, const u16 *ring,
 		else
 			seq_printf(m, "0x%02X", code & 0xFF);
 		if (i % 8 == 7)
-			seq_printf(m, "]\n");
+			seq_puts(m, "]\n");
 	}
 }
 
@@ -73,7 +74,7 @@ static int vantrx_proc_isr_log_show(struct seq_file *m, void *v)
 
 	seq_printf(m, "\nVANTRX ISR Log(%u)\n", 0);
 	vantrx_show_ring(m, isr, VANTRX_ISR_LOG_LEN, isr_at);
-	seq_printf(m, "======\n");
+	seq_puts(m, "======\n");
 	vantrx_show_ring(m, dbg, VANTRX_DBGCONF_LOG_LEN, dbg_at);
 	return 0;
 }

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* The interrupt event log of the 0.1.5 build: isr_log, a ring of the last 384
  * event codes, and dbgconf_log, the last 64 writes of LMAC_DBGCONF; both shown
  * by /proc/vantrx/isr_log. A code below 0x100 is an event letter, a code of

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Host loading of the vantrx module: its init and exit entry points, for
  * camd::kernel::insmod("vantrx", kmod_vantrx_init, kmod_vantrx_exit).
  */

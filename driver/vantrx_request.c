@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Register access and resets through the request worker. */
 #include <linux/irqflags.h>
 #include <linux/kfifo.h>
@@ -61,5 +62,6 @@ int vantrx_reg_request_run(struct vantrx_dev *data, u32 code,
 int vantrx_reset_rf(struct vantrx_dev *data)
 {
 	struct vantrx_reg_access access = { 0 };
+
 	return vantrx_reg_request_run(data, VANTRX_IOC_RESET_RF, &access);
 }

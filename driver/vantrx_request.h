@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Requests to the request worker: register access and the chip reset. */
 #ifndef VANTRX_REQUEST_H
 #define VANTRX_REQUEST_H

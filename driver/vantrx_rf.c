@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The vantrx module: its platform device and driver, probe and remove. */
 #include <linux/delay.h>
 #include <linux/dma-mapping.h>
@@ -47,20 +48,19 @@ static void vantrx_device_release(struct device *dev)
 }
 
 static struct platform_device vantrx_device = {
-    .name = VANTRX_NAME,
-    .id = 0,
-    .dev =
-        {
-            .platform_data = &vantrx_spi_platform_data,
-            .dma_mask = &vantrx_dmamask,
-            .coherent_dma_mask = 0xffffffffULL,
-            .release = vantrx_device_release,
-        },
-    .num_resources = ARRAY_SIZE(vantrx_spi_resources),
-    .resource = vantrx_spi_resources,
+	.name = VANTRX_NAME,
+	.id = 0,
+	.dev = {
+		.platform_data = &vantrx_spi_platform_data,
+		.dma_mask = &vantrx_dmamask,
+		.coherent_dma_mask = 0xffffffffULL,
+		.release = vantrx_device_release,
+	},
+	.num_resources = ARRAY_SIZE(vantrx_spi_resources),
+	.resource = vantrx_spi_resources,
 };
 
-/* The queues allocated by the probe (step 15), in allocation order. */
+/* The queues allocated by the probe, in allocation order. */
 struct vantrx_queue_def {
 	const char *name;
 	unsigned int entries;
@@ -115,8 +115,10 @@ static void vantrx_free_queues(struct vantrx_dev *data, int count)
 static int vantrx_alloc_queues(struct vantrx_dev *data)
 {
 	int i;
+
 	for (i = 0; i < VANTRX_QUEUES; i++) {
 		const struct vantrx_queue_def *q = &vantrx_queue_defs[i];
+
 		if (kfifo_alloc(vantrx_queue(data, i),
 				q->entries * q->entry_size, GFP_KERNEL)) {
 			dev_warn(&data->pdev->dev,
@@ -165,8 +167,10 @@ static int vantrx_register_misc(struct vantrx_dev *data)
 	};
 #endif
 	int i, rc;
+
 	for (i = 0; i < VANTRX_NODES; i++) {
 		struct miscdevice *m = vantrx_misc(data, i);
+
 		m->minor = MISC_DYNAMIC_MINOR;
 		m->name = names[i];
 		m->fops = fops[i];
@@ -183,6 +187,7 @@ static int vantrx_register_misc(struct vantrx_dev *data)
 static void vantrx_deregister_misc(struct vantrx_dev *data)
 {
 	int i;
+
 	for (i = VANTRX_NODES - 1; i >= 0; i--)
 		misc_deregister(vantrx_misc(data, i));
 }
@@ -190,6 +195,7 @@ static void vantrx_deregister_misc(struct vantrx_dev *data)
 static int vantrx_alloc_pools(struct vantrx_dev *data)
 {
 	int i;
+
 	if (kfifo_alloc(&data->big_pool, VANTRX_POOL_SLOTS * sizeof(u8 *),
 			GFP_KERNEL))
 		goto fail;
@@ -301,7 +307,7 @@ static int vantrx_probe(struct platform_device *pdev)
 	}
 	vantrx_gpio_set_direction(pdata->irq_gpio, 0);
 	vantrx_gpio_set_direction(pdata->rst_gpio, 1);
-	udelay(5000);
+	mdelay(5);
 	vantrx_gpio_set_value(pdata->rst_gpio, 1);
 	vantrx_gpio_set_direction(pdata->fs_gpio, 1);
 	vantrx_gpio_set_value(pdata->fs_gpio, 1);
@@ -563,15 +569,18 @@ static int vantrx_remove(struct platform_device *pdev)
 	return 0;
 }
 
+/* No sysfs bind and unbind files: the device record and the semaphores that
+ * ioctls sleep on must not go while a node is open, and the module's use
+ * count keeps remove away until the last node is closed.
+ */
 static struct platform_driver vantrx_driver = {
-    .probe = vantrx_probe,
-    .remove = vantrx_remove,
-    .driver =
-        {
-            .name = VANTRX_NAME,
-            .owner = THIS_MODULE,
-            .suppress_bind_attrs = true,
-        },
+	.probe = vantrx_probe,
+	.remove = vantrx_remove,
+	.driver = {
+		.name = VANTRX_NAME,
+		.owner = THIS_MODULE,
+		.suppress_bind_attrs = true,
+	},
 };
 
 static int __init vantrx_init(void)

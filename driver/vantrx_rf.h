@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* The core of the vantrx driver: its device nodes and /proc entry. */
 #ifndef VANTRX_RF_H
 #define VANTRX_RF_H

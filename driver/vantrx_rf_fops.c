@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The four device nodes: open, release, poll and mmap. */
 #include <linux/dma-mapping.h>
 #include <linux/fs.h>
@@ -56,6 +57,7 @@ static unsigned int vantrx_poll(struct file *filp, poll_table *wait)
 {
 	struct vantrx_dev *data = vantrx_file_dev(filp);
 	unsigned int mask = POLLOUT;
+
 	poll_wait(filp, &data->inq, wait);
 	if (atomic_read(&data->mgmt_count) > 0)
 		mask |= POLLIN | POLLRDNORM;
@@ -70,6 +72,7 @@ static long vantrx_ioctl(struct file *filp, unsigned int cmd, unsigned long arg)
 static int vantrx_mmap(struct file *filp, struct vm_area_struct *vma)
 {
 	struct vantrx_dev *data = vantrx_file_dev(filp);
+
 	vma->vm_page_prot = pgprot_noncached(vma->vm_page_prot);
 	return dma_common_mmap(&data->pdev->dev, vma, data->dma_area,
 			       data->dma_handle, VANTRX_DMA_AREA_SIZE);
@@ -106,6 +109,7 @@ static int chan_open(struct file *filp, int chan)
 {
 	struct vantrx_dev *data = vantrx_data;
 	unsigned long flags;
+
 	filp->private_data = data->pdev;
 	local_irq_save(flags);
 	(*chan_open_count(data, chan))++;
@@ -119,6 +123,7 @@ static int chan_close(struct file *filp, int chan)
 	struct vantrx_dev *data = vantrx_file_dev(filp);
 	unsigned long flags;
 	int *count = chan_open_count(data, chan);
+
 	local_irq_save(flags);
 	if (*count > 0) {
 		(*count)--;
@@ -134,6 +139,7 @@ static unsigned int chan_poll(struct file *filp, poll_table *wait, int chan)
 {
 	struct vantrx_dev *data = vantrx_file_dev(filp);
 	unsigned int mask = POLLOUT;
+
 	poll_wait(filp, chan_inq(data, chan), wait);
 	if (atomic_read(chan_count(data, chan)) > 0)
 		mask |= POLLIN | POLLRDNORM;
@@ -168,11 +174,11 @@ static unsigned int chan_poll(struct file *filp, poll_table *wait, int chan)
 		.unlocked_ioctl = vantrx_##prefix##_ioctl,                 \
 		.open = vantrx_##prefix##_open,                            \
 		.release = vantrx_##prefix##_close,                        \
-	};
+	}
 
-VANTRX_CHAN_FOPS(video, VANTRX_CHAN_VIDEO)
-VANTRX_CHAN_FOPS(audio, VANTRX_CHAN_AUDIO)
-VANTRX_CHAN_FOPS(smsg, VANTRX_CHAN_SMSG)
+VANTRX_CHAN_FOPS(video, VANTRX_CHAN_VIDEO);
+VANTRX_CHAN_FOPS(audio, VANTRX_CHAN_AUDIO);
+VANTRX_CHAN_FOPS(smsg, VANTRX_CHAN_SMSG);
 
 #endif
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The ioctl codes of the four nodes: routing between the main node and the
  * channel nodes, register access, reset, controller and line control,
  * time stamps and the test codes. Packet codes go to the transfer engine.
@@ -102,8 +103,10 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind,
 {
 	void __user *uarg = (void __user *)arg;
 	long rc = 0;
+
 	if (kind == VANTRX_KIND_TX) {
 		struct vantrx_tx_desc desc;
+
 		if (copy_from_user(&desc, uarg, sizeof(desc)))
 			return -EFAULT;
 		rc = vantrx_set_transmit_tx(data, chan, &desc);
@@ -120,6 +123,7 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind,
 #endif
 	} else if (kind == VANTRX_KIND_RX) {
 		struct vantrx_rx_desc desc;
+
 		if (copy_from_user(&desc, uarg, sizeof(desc)))
 			return -EFAULT;
 		if (chan == VANTRX_CHAN_MGMT && data->rx_fault) {
@@ -144,6 +148,7 @@ static long packet_ioctl(struct vantrx_dev *data, enum vantrx_code_kind kind,
 			return -EFAULT;
 	} else {
 		struct vantrx_ack_list list;
+
 		memset(&list, 0, sizeof(list));
 		vantrx_get_ack_list(data, chan, &list);
 		if (copy_to_user(uarg, &list, sizeof(list)))
@@ -178,6 +183,7 @@ static long reg_ioctl(struct vantrx_dev *data, unsigned int cmd,
 {
 	struct vantrx_reg_access acc;
 	int rc;
+
 	if (copy_from_user(&acc, (void __user *)arg, sizeof(acc)))
 		return -EFAULT;
 	if (!reg_len_ok(&acc) || !reg_addr_ok(&acc))
@@ -194,6 +200,7 @@ static long reg_ioctl(struct vantrx_dev *data, unsigned int cmd,
 static long reset_ioctl(struct vantrx_dev *data)
 {
 	int rc;
+
 	if (!data->tx_mode) {
 		rc = vantrx_stop_wait_clear(data);
 		if (rc)
@@ -214,6 +221,7 @@ static long rx_times_ioctl(struct vantrx_dev *data, unsigned long arg)
 	struct vantrx_rx_times times;
 	unsigned long flags;
 	int i;
+
 	local_irq_save(flags);
 	for (i = 0; i < VANTRX_CHAN_COUNT; i++)
 		times.ms[i] = ktime_ms(vantrx_debug->last_delivery[i]);
@@ -227,6 +235,7 @@ static long ack_time_ioctl(struct vantrx_dev *data, unsigned long arg)
 {
 	unsigned long flags;
 	s64 ms;
+
 	local_irq_save(flags);
 	ms = ktime_ms(vantrx_debug->last_ack);
 	local_irq_restore(flags);
@@ -238,6 +247,7 @@ static long ack_time_ioctl(struct vantrx_dev *data, unsigned long arg)
 static long gpio_read_ioctl(struct vantrx_dev *data, unsigned long arg)
 {
 	struct vantrx_gpio_levels levels;
+
 	if (copy_from_user(&levels, (void __user *)arg, sizeof(levels)))
 		return -EFAULT;
 	levels.irq_level = (u32)gpio_get_value(data->pdata->irq_gpio);
@@ -256,6 +266,7 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg)
 {
 	struct vantrx_dma_test test;
 	long rc;
+
 	if (copy_from_user(&test, (void __user *)arg, sizeof(test)))
 		return -EFAULT;
 	if (test.mode == 0) {
@@ -281,6 +292,7 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg)
 		dev_info(&data->pdev->dev, "test dma end\n");
 	} else if (test.mode == 1) {
 		u8 *slot = data->dma_area + VANTRX_SMALL_POOL_OFFSET;
+
 		if (test.length == 0 || test.length > VANTRX_DUMMY_SIZE)
 			return -EINVAL;
 		slot[0] = 0x9C;

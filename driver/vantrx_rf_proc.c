@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* /proc/vantrx/info: the driver's statistics. */
 #include <linux/irqflags.h>
 #include <linux/kfifo.h>
@@ -46,7 +47,7 @@ static int vantrx_proc_info_show(struct seq_file *m, void *v)
 	local_irq_restore(flags);
 
 	seq_printf(m, "\nVANTRX Info [%s]\n", VANTRX_VERSION);
-	seq_printf(m, "----------------------------------\n");
+	seq_puts(m, "----------------------------------\n");
 	seq_printf(m, "Interrupts : %llu , r : %llu\n",
 		   (unsigned long long)s.interrupts,
 		   (unsigned long long)s.received);
@@ -125,6 +126,7 @@ static void vantrx_proc_remove(struct vantrx_proc *proc)
 int vantrx_proc_init(struct vantrx_dev *data)
 {
 	struct vantrx_proc *proc = kzalloc(sizeof(*proc), GFP_KERNEL);
+
 	if (!proc) {
 		dev_warn(&data->pdev->dev, "%s() kzalloc() fail\n",
 			 "vantrx_proc_init");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* SSI1 controller set-up, frame preparation, programmed and DMA transfers. */
 #include <linux/delay.h>
 #include <linux/dma-mapping.h>
@@ -35,6 +36,7 @@ static void ssi_set_trigger_fields(struct vantrx_dev *data, u32 tx_field,
 u32 vantrx_spi_clock_divider(unsigned long working_clk)
 {
 	u32 div = (u32)((working_clk / 2) / VANTRX_SSI_MAX_HZ);
+
 	return div != 0 ? div - 1 : 0;
 }
 
@@ -124,6 +126,7 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev)
 	data->clk_cgu = clk_get(&pdev->dev, "cgu_ssi");
 	if (IS_ERR(data->clk_cgu)) {
 		int err = (int)PTR_ERR(data->clk_cgu);
+
 		dev_warn(&pdev->dev, "clk_get() cgu_ssi fail\n");
 		data->clk_cgu = NULL;
 		return err;
@@ -135,6 +138,7 @@ int vantrx_spi_init(struct vantrx_dev *data, struct platform_device *pdev)
 	data->clk_ssi = clk_get(&pdev->dev, "ssi1");
 	if (IS_ERR(data->clk_ssi)) {
 		int err = (int)PTR_ERR(data->clk_ssi);
+
 		dev_warn(&pdev->dev, "clk_get() ssi1 fail\n");
 		data->clk_ssi = NULL;
 		if (data->clk_cgu_on)
@@ -225,6 +229,7 @@ int vantrx_spi_read_write(struct vantrx_dev *data, const u8 *tx, u8 *rx,
 {
 	while (len > 0) {
 		u32 n = 0, i;
+
 		while (n < len && n < VANTRX_PIO_CHUNK) {
 			if (ssi_read(data, SSI_SR) & SSI_SR_TFF)
 				break;
@@ -234,6 +239,7 @@ int vantrx_spi_read_write(struct vantrx_dev *data, const u8 *tx, u8 *rx,
 		for (i = 0; i < n; i++) {
 			int polls = 0;
 			u32 v;
+
 			while ((ssi_read(data, SSI_SR) & SSI_SR_RFE) &&
 			       polls < VANTRX_RX_POLLS)
 				polls++;
@@ -344,5 +350,6 @@ int vantrx_spi_read_write_dma(struct vantrx_dev *data, const u8 *tx, u8 *rx,
 bool vantrx_dma_chan_filter(struct dma_chan *chan, void *param)
 {
 	struct vantrx_dev *data = (struct vantrx_dev *)param;
+
 	return to_jzdma_chan(chan)->type == (int)data->dma_req;
 }

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* The SoC's SSI1 controller as SPI master to the transceiver chip: set-up,
  * frame preparation, programmed and DMA transfers, and the chip's register
  * frames (lower MAC directly; baseband, RF and PMU banks through their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The chip's register frames: lower-MAC registers directly, the baseband, RF
  * and PMU banks through their indirect ports.
  */
@@ -14,6 +15,7 @@ void vantrx_spi_set_vantrx_register(struct vantrx_dev *data, u8 reg, u32 value,
 				    u32 len)
 {
 	u32 i;
+
 	if (!len_ok(len))
 		return;
 	data->scratch[0] = reg;
@@ -30,6 +32,7 @@ u32 vantrx_spi_get_vantrx_register(struct vantrx_dev *data, u8 reg, u32 len)
 	u8 tx[1 + VANTRX_REG_MAX_LEN] = { 0 };
 	u8 rx[1 + VANTRX_REG_MAX_LEN] = { 0 };
 	u32 value = 0, i;
+
 	if (!len_ok(len))
 		return 0;
 	tx[0] = reg | VANTRX_REG_READ;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Entry points of the transfer engine: the packet paths between the ioctls and
  * the chip, the interrupt chain, the request worker and the timers.
  *

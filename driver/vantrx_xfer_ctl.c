@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Transfer engine, control: beacon wait, transmit stop, resume and
  * stop-wait-clear, and the statistics and beacon timers.
  */
@@ -67,9 +68,9 @@ long vantrx_xfer_control(struct vantrx_dev *data, unsigned int cmd)
 		mod_timer(&data->beacon_timer,
 			  jiffies + msecs_to_jiffies(VANTRX_BEACON_WAIT_MS));
 		data->beacon_wait = 1;
-		if (down_interruptible(&data->beacon_sem) != 0) {
-			/* interrupted: treated as the end of the wait */
-		}
+		/* A signal ends the wait as the timer does. */
+		if (down_interruptible(&data->beacon_sem))
+			dev_dbg(&data->pdev->dev, "beacon wait interrupted\n");
 		data->tx_stop = 0;
 		return 0;
 	case VANTRX_IOC_TX_STOP:
@@ -94,6 +95,7 @@ long vantrx_xfer_control(struct vantrx_dev *data, unsigned int cmd)
 void vantrx_broadcast_beacon_timeout_timer_func(unsigned long arg)
 {
 	struct vantrx_dev *data = (struct vantrx_dev *)arg;
+
 	if (data->beacon_wait) {
 		data->beacon_wait = 0;
 		up(&data->beacon_sem);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Transfer engine, interrupt chain: the GPIO and SSI interrupt handlers, the
  * interrupt work that reads and clears the chip's status, and the status
  * handling (beacon, receive by DMA, transmit slot, ACK and NACK reports).
@@ -26,6 +27,7 @@ static void vantrx_status_marks(struct vantrx_dev *data, u8 value)
 irqreturn_t vantrx_isr(int irq, void *dev_id)
 {
 	struct vantrx_dev *data = dev_id;
+
 	vantrx_isr_log(data, 'i');
 	if (!vantrx_dev_ready(data))
 		return IRQ_NONE;
@@ -48,6 +50,7 @@ irqreturn_t vantrx_isr(int irq, void *dev_id)
 irqreturn_t vantrx_spi_isr(int irq, void *dev_id)
 {
 	struct vantrx_dev *data = dev_id;
+
 	if (!vantrx_dev_ready(data))
 		return IRQ_NONE;
 	if (vantrx_spi_check_overrun(data)) {
@@ -62,6 +65,7 @@ static u8 vantrx_frame2(struct vantrx_dev *data, u8 b0, u8 b1)
 {
 	u8 tx[2] = { b0, b1 };
 	u8 rx[2] = { 0, 0 };
+
 	vantrx_spi_cs_low(data);
 	vantrx_spi_read_write(data, tx, rx, 2);
 	vantrx_spi_cs_high(data);
@@ -71,6 +75,7 @@ static u8 vantrx_frame2(struct vantrx_dev *data, u8 b0, u8 b1)
 void vantrx_flush_rx_fifo(struct vantrx_dev *data)
 {
 	u8 ctl;
+
 	vantrx_spi_prepare(data);
 	ctl = vantrx_frame2(data, VANTRX_CMD_FIFO_CTL_READ, 0xFF);
 	vantrx_frame2(data, VANTRX_CMD_FIFO_CTL_WRITE,
@@ -88,6 +93,7 @@ static bool vantrx_ready(struct vantrx_dev *data)
 {
 	unsigned long flags;
 	bool ready;
+
 	local_irq_save(flags);
 	ready = vantrx_dev_ready(data);
 	local_irq_restore(flags);
@@ -159,6 +165,15 @@ static u32 vantrx_route(struct vantrx_dev *data, u8 type)
 	}
 }
 
+/* Counts a slot taken from a pool out of the pool's semaphore: false when the
+ * count was short, as it may be while a slot is on its way back (it catches
+ * up then).
+ */
+static bool vantrx_pool_count_out(struct semaphore *sem)
+{
+	return down_trylock(sem) == 0;
+}
+
 /* A packet in the chip's RX FIFO: its head by programmed I/O, its body by DMA
  * into a receive slot, both in one chip-select frame.
  */
@@ -178,9 +193,7 @@ static void vantrx_receive(struct vantrx_dev *data)
 		vantrx_flush_rx_fifo(data);
 		return;
 	}
-	if (down_trylock(sem)) {
-		/* the count catches up when the slot comes back */
-	}
+	vantrx_pool_count_out(sem);
 
 	memset(head, 0, sizeof(head));
 	vantrx_spi_prepare(data);
@@ -260,6 +273,7 @@ static bool vantrx_tx_queues_empty(struct vantrx_dev *data)
 	unsigned long flags;
 	bool empty = true;
 	int i;
+
 	local_irq_save(flags);
 	for (i = 0; i < VANTRX_CHAN_COUNT; i++)
 		empty = empty && kfifo_is_empty(&data->tx_kfifo[i]);
@@ -275,6 +289,7 @@ static bool vantrx_confirm(u8 *pending, struct semaphore *sem)
 {
 	unsigned long flags;
 	bool confirmed;
+
 	local_irq_save(flags);
 	confirmed = *pending != 0;
 	if (confirmed) {
@@ -330,6 +345,7 @@ static void vantrx_tx_slot(struct vantrx_dev *data)
 static u8 vantrx_read_config3(struct vantrx_dev *data)
 {
 	u8 value;
+
 	vantrx_spi_prepare(data);
 	value = vantrx_frame2(data, VANTRX_CMD_CONFIG3_READ, 0xFF);
 	vantrx_spi_disable(data);
@@ -358,12 +374,12 @@ static void vantrx_config3_watch(struct vantrx_dev *data)
 	struct vantrx_stats *st = vantrx_debug;
 	u8 prev = data->lmac_config3;
 	u8 now = vantrx_read_config3(data);
+
 	data->lmac_config3 = now;
-	if (now != 0 || prev == 0) {
+	if (now != 0 || prev == 0)
 		st->config3_zeros = 0;
-	} else if (++st->config3_zeros >= VANTRX_CONFIG3_MAX_MISSES) {
+	else if (++st->config3_zeros >= VANTRX_CONFIG3_MAX_MISSES)
 		st->config3_err_latch = 1;
-	}
 #endif
 }
 
@@ -376,6 +392,7 @@ void vantrx_irq_handle(struct vantrx_dev *data)
 
 	if (s1 & VANTRX_TST_BEACON) {
 		bool waited;
+
 		up(&data->beacon_sem);
 		local_irq_save(flags);
 		waited = data->beacon_wait != 0;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Helpers shared by the parts of the transfer engine (vantrx_xfer_*.c). */
 #ifndef VANTRX_XFER_PRIV_H
 #define VANTRX_XFER_PRIV_H
@@ -65,6 +66,7 @@
 static inline s64 vantrx_wall_us(void)
 {
 	struct timeval tv;
+
 	do_gettimeofday(&tv);
 	return (s64)tv.tv_sec * 1000000LL + tv.tv_usec;
 }
@@ -111,6 +113,7 @@ static inline u8 *vantrx_pool_take(struct kfifo *pool)
 	unsigned long flags;
 	u8 *slot = NULL;
 	unsigned int n;
+
 	if (pool == NULL)
 		return NULL;
 	local_irq_save(flags);
@@ -124,6 +127,7 @@ static inline void vantrx_pool_put(struct kfifo *pool, struct semaphore *sem,
 				   u8 *slot)
 {
 	unsigned long flags;
+
 	if (pool == NULL || slot == NULL)
 		return;
 	local_irq_save(flags);

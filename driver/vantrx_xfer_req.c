@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Transfer engine, request worker: register access by bank, the TX/RX mode
  * switch of the LMAC_CONFIG4 write, and the chip reset that drains every queue.
  */
@@ -43,6 +44,7 @@ static u32 vantrx_bank_read(struct vantrx_dev *data,
 			    const struct vantrx_reg_access *a)
 {
 	u32 len = a->len & 0xFF;
+
 	switch (a->bank) {
 	case VANTRX_BANK_LMAC:
 		return vantrx_spi_get_vantrx_register(data, a->addr, len);
@@ -61,6 +63,7 @@ static void vantrx_bank_write(struct vantrx_dev *data,
 			      const struct vantrx_reg_access *a)
 {
 	u32 len = a->len & 0xFF;
+
 	switch (a->bank) {
 	case VANTRX_BANK_LMAC:
 		vantrx_spi_set_vantrx_register(data, a->addr, a->value, len);
@@ -99,6 +102,7 @@ static void vantrx_drain_tx_queue(struct vantrx_dev *data, struct kfifo *queue,
 	struct vantrx_tx_entry entry;
 	unsigned long flags;
 	unsigned int n;
+
 	for (;;) {
 		local_irq_save(flags);
 		n = kfifo_out(queue, &entry, sizeof(entry));
@@ -121,8 +125,9 @@ static void vantrx_drain_rx_queue(struct vantrx_rx_queue *queue)
 	struct vantrx_rx_entry entry;
 	unsigned long flags;
 	unsigned int n;
-	while (down_trylock(&queue->sem) == 0) {
-	}
+
+	while (down_trylock(&queue->sem) == 0)
+		continue;
 	for (;;) {
 		local_irq_save(flags);
 		n = kfifo_out(&queue->fifo, &entry, sizeof(entry));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Transfer engine, receiving side: the receive ioctl core, the DMA completion
  * and the DMA-done work that delivers received packets.
  */
@@ -178,6 +179,7 @@ static void vantrx_deliver(struct vantrx_dev *data,
 		 * step cannot hold them.
 		 */
 		s64 now = vantrx_mono_us();
+
 		data->tx_stop = 0;
 		if (data->last_beacon_us != 0 &&
 		    now - data->last_beacon_us < VANTRX_BEACON_FILTER_US) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Transfer engine, sending side: the transmit ioctl core, the ack records, the
  * transmit request of a slot and the NACK make-up.
  */
@@ -16,6 +17,7 @@ void vantrx_complete_tx(struct vantrx_dev *data,
 			const struct vantrx_tx_entry *entry, int acked)
 {
 	struct vantrx_ack_rec *rec;
+
 	if (entry->chan >= VANTRX_CHAN_COUNT)
 		return;
 	rec = &data->ack[entry->chan];
@@ -33,6 +35,7 @@ bool vantrx_wait_ack_put(struct vantrx_dev *data,
 {
 	unsigned long flags;
 	bool put;
+
 	local_irq_save(flags);
 	put = vantrx_kfifo_put(&data->tx_wait_ack_kfifo, entry, sizeof(*entry));
 	local_irq_restore(flags);
@@ -44,6 +47,7 @@ bool vantrx_wait_ack_take(struct vantrx_dev *data,
 {
 	unsigned long flags;
 	unsigned int n;
+
 	local_irq_save(flags);
 	n = kfifo_out(&data->tx_wait_ack_kfifo, entry, sizeof(*entry));
 	local_irq_restore(flags);
@@ -54,6 +58,7 @@ unsigned int vantrx_wait_ack_count(struct vantrx_dev *data)
 {
 	unsigned long flags;
 	unsigned int n;
+
 	local_irq_save(flags);
 	n = vantrx_entries(&data->tx_wait_ack_kfifo,
 			   sizeof(struct vantrx_tx_entry));
@@ -71,6 +76,7 @@ static bool vantrx_tx_disown(struct kfifo *queue, const u8 *buf, bool remove)
 	struct vantrx_tx_entry entry;
 	unsigned int i, n = vantrx_entries(queue, sizeof(entry));
 	bool found = false;
+
 	for (i = 0; i < n; i++) {
 		if (kfifo_out(queue, &entry, sizeof(entry)) != sizeof(entry))
 			break;
@@ -94,6 +100,7 @@ static int vantrx_tx_withdraw(struct vantrx_dev *data, int chan,
 {
 	unsigned long flags;
 	bool found;
+
 	local_irq_save(flags);
 	found = vantrx_tx_disown(&data->tx_kfifo[chan], entry->buf, true);
 	local_irq_restore(flags);
@@ -114,6 +121,7 @@ static void vantrx_ack_disown(struct vantrx_dev *data, int chan,
 {
 	unsigned long flags;
 	bool found;
+
 	local_irq_save(flags);
 	found = vantrx_tx_disown(&data->tx_wait_ack_kfifo, entry->buf, false);
 	local_irq_restore(flags);
@@ -124,6 +132,7 @@ static void vantrx_ack_disown(struct vantrx_dev *data, int chan,
 void vantrx_make_up_nack(struct vantrx_dev *data)
 {
 	struct vantrx_tx_entry entry;
+
 	if (vantrx_wait_ack_take(data, &entry))
 		vantrx_complete_tx(data, &entry, 0);
 	vantrx_isr_log_count(data, 'n', vantrx_wait_ack_count(data));
@@ -135,6 +144,7 @@ void vantrx_get_ack_list(struct vantrx_dev *data, int chan,
 			 struct vantrx_ack_list *list)
 {
 	struct vantrx_ack_rec *rec = &data->ack[chan];
+
 	down(&rec->lock);
 	list->count = rec->count;
 	list->reserved = 0;
@@ -191,6 +201,7 @@ int vantrx_set_transmit_tx(struct vantrx_dev *data, int chan,
 	{
 		struct kfifo *rx_pool;
 		struct semaphore *rx_sem;
+
 		vantrx_current_pools(data, &entry.pool, &entry.pool_sem,
 				     &rx_pool, &rx_sem);
 	}
@@ -285,6 +296,7 @@ static bool vantrx_next_tx(struct vantrx_dev *data,
 	unsigned long flags;
 	unsigned int n = 0;
 	int i;
+
 	local_irq_save(flags);
 	for (i = 0; i < VANTRX_CHAN_COUNT && n != sizeof(*entry); i++)
 		n = kfifo_out(&data->tx_kfifo[order[i]], entry, sizeof(*entry));

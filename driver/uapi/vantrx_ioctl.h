@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later WITH Linux-syscall-note */
 /* The ioctl interface of the vantrx driver: codes and argument records.
  *
  * Shared by the driver and by user space (the RF link library, tests). Every

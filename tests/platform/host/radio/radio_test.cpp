@@ -60,7 +60,7 @@ std::vector<uint8_t> frame(uint8_t type, uint32_t dst, const std::vector<uint8_t
   f[10] = uint8_t(type << 1);
   air::put_be32(&f[11], kChipId);
   air::put_be32(&f[15], dst);
-  std::memcpy(f.data() + 24, body.data(), body.size());
+  if (!body.empty()) std::memcpy(f.data() + 24, body.data(), body.size());
   return f;
 }
 

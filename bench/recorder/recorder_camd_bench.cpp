@@ -1,10 +1,15 @@
 // camd streaming to the recorder simulator over the simulated RF air, each
 // figure a ratio measured in one run.
 //
-// BM_FrameLatency: from the sensor's stamp of a main-stream frame (its UTC
-// milliseconds) to the frame's arrival, whole, at the recorder, against the
-// frame interval. "latency_ratio" is the median, "latency_p90_ratio" the 90th
-// percentile.
+// BM_FrameLatency: from the sensor's capture of a main-stream picture to the
+// recorder's receipt of its frame, whole, against the frame interval: the
+// sensor's schedule, the encoder, the camera's publication and send, and the
+// air. The capture times come from the media stand-in's capture log
+// (CAMD_IMP_CAPTURE_LOG: encoder channel, frame number, capture time on the
+// machine's monotonic clock), the receipt from the recorder's frame sink on
+// the same clock. "latency_ratio" is the median, "latency_p90_ratio" the 90th
+// percentile. Goal: a median of at most 2.5 frame intervals on a quiet
+// machine.
 // BM_CamdCostWhileStreaming: camd's CPU time and peak resident memory over
 // the same stretch of time while it streams to a logged-in recorder, against
 // the same camd with the recorder link disabled (no recorder paired, so the
@@ -20,9 +25,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "camd_process.h"
 #include "fresh_root.h"
@@ -91,9 +100,21 @@ struct RecorderEnd {
   }
 };
 
-int64_t utc_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+int64_t monotonic_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Capture times of encoder channel chn's frames, by frame number, from the
+// capture log (the latest line of a number counts).
+std::map<uint32_t, int64_t> capture_times(const std::string &path, int chn) {
+  std::map<uint32_t, int64_t> out;
+  std::ifstream in(path);
+  int c = 0;
+  uint32_t seq = 0;
+  int64_t us = 0;
+  while (in >> c >> seq >> us)
+    if (c == chn) out[seq] = us;
+  return out;
 }
 
 // utime + stime of a process in clock ticks, and its peak resident set in kB.
@@ -129,18 +150,21 @@ void BM_FrameLatency(benchmark::State &state) {
     prepare_root(root, true);
     RecorderEnd end;
     std::mutex mu;
-    std::vector<int64_t> latency;
+    std::vector<std::pair<uint32_t, int64_t>> received;  // main-stream frame number, receipt
     uint32_t fps = 0;
     bool measuring = false;
     end.recorder.set_frame_sink([&](const camd::recsim::FrameRecord &r) {
-      if (!r.video) return;
-      const int64_t now = utc_ms();
+      if (!r.video || r.info.chn != 0) return;
+      const int64_t now = monotonic_us();
       std::lock_guard lk(mu);
       fps = r.info.fps;
-      if (measuring) latency.push_back(now - int64_t(r.info.utc_ms));
+      if (measuring) received.emplace_back(r.info.frame_no, now);
     });
     end.start();
+    const std::string log = root.host("/tmp/capture.log");
+    setenv("CAMD_IMP_CAPTURE_LOG", log.c_str(), 1);
     camd::test::CamdProcess camd(root.host("/tmp/camd.out"), {}, "camd");
+    unsetenv("CAMD_IMP_CAPTURE_LOG");
     if (!end.logged_in(120s)) {
       state.SkipWithError("camd did not log in");
       return;
@@ -153,16 +177,21 @@ void BM_FrameLatency(benchmark::State &state) {
     std::this_thread::sleep_for(kWindow);
     std::lock_guard lk(mu);
     measuring = false;
+    const std::map<uint32_t, int64_t> captured = capture_times(log, 0);
+    std::vector<int64_t> latency;
+    for (const auto &[no, at] : received)
+      if (auto it = captured.find(no); it != captured.end()) latency.push_back(at - it->second);
     if (latency.empty() || fps == 0) {
-      state.SkipWithError("no frames arrived");
+      state.SkipWithError("no frames arrived, or none with a capture time");
       return;
     }
     std::sort(latency.begin(), latency.end());
-    const double interval = 1000.0 / fps;
-    state.counters["latency_ratio"] = double(latency[latency.size() / 2]) / interval;
-    state.counters["latency_p90_ratio"] = double(latency[latency.size() * 9 / 10]) / interval;
-    state.counters["median_ms"] = double(latency[latency.size() / 2]);
+    const double interval_us = 1e6 / fps;
+    state.counters["latency_ratio"] = double(latency[latency.size() / 2]) / interval_us;
+    state.counters["latency_p90_ratio"] = double(latency[latency.size() * 9 / 10]) / interval_us;
+    state.counters["median_ms"] = double(latency[latency.size() / 2]) / 1000.0;
     state.counters["frames"] = double(latency.size());
+    state.counters["unmatched"] = double(received.size() - latency.size());
   }
 }
 BENCHMARK(BM_FrameLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "capture_log.h"
+
 namespace imp_host {
 namespace {
 
@@ -169,6 +171,9 @@ void EncoderChannel::encode_one(const FramePtr &frame) {
     std::lock_guard lock(mu_);
     if (idr && pic.idr) force_idr_ = false;
     if (out_.put(pic, seq_)) {
+      // A codec may hand a picture back a call later: its own capture time
+      // tells which it is.
+      capture_log(chn_, seq_, frame->monotonic_us - (frame->timestamp_us - pic.timestamp_us));
       ++seq_;
     } else {
       lose(frame->timestamp_us);

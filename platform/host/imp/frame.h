@@ -15,6 +15,7 @@ struct Frame {
   int width = 0;
   int height = 0;
   int64_t timestamp_us = 0;  // capture time on the media clock
+  int64_t monotonic_us = 0;  // the same on the machine's monotonic clock
   uint32_t number = 0;       // sensor picture number
   FrameRate rate{};          // pictures a second of the flow it belongs to (its frame-source channel's)
   std::vector<uint8_t> data;  // width x height luma, then width x height / 2 chroma

@@ -61,6 +61,7 @@ std::shared_ptr<Frame> make_frame(int w, int h) {
   f->width = w;
   f->height = h;
   f->timestamp_us = 0;
+  f->monotonic_us = 0;
   f->number = 0;
   f->rate = {};
   return std::shared_ptr<Frame>(f.release(), [](Frame *p) { pool().give(std::unique_ptr<Frame>(p)); });
@@ -69,6 +70,7 @@ std::shared_ptr<Frame> make_frame(int w, int h) {
 std::shared_ptr<Frame> copy_frame(const Frame &src) {
   std::shared_ptr<Frame> f = make_frame(src.width, src.height);
   f->timestamp_us = src.timestamp_us;
+  f->monotonic_us = src.monotonic_us;
   f->number = src.number;
   f->rate = src.rate;
   std::memcpy(f->data.data(), src.data.data(), src.data.size());

@@ -265,6 +265,7 @@ void Media::sensor_tick(TimePoint capture) {
   for (Job &job : jobs) {
     std::shared_ptr<Frame> frame = make_frame(job.width, job.height);
     frame->timestamp_us = ts;
+    frame->monotonic_us = std::chrono::duration_cast<std::chrono::microseconds>(capture.time_since_epoch()).count();
     frame->number = number;
     frame->rate = job.rate;
     render_test_picture(job.settings, number, text, *frame);

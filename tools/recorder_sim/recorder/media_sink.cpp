@@ -74,7 +74,7 @@ void MediaSink::note(const FrameRecord &r) {
 }
 
 int64_t MediaSink::stamp(Track &t, const shm_frame_info &info) {
-  const int64_t ms = t.clock.stamp(info.pts, int64_t(info.utc_ms) - *t0_);
+  const int64_t ms = t.clock.stamp(info.pts, info.frame_no, int64_t(info.utc_ms) - *t0_);
   counters_.video_jumps = video_.clock.jumps();
   counters_.audio_jumps = audio_.clock.jumps();
   return ms;

@@ -94,7 +94,10 @@ class MediaSink {
   FILE *index_ = nullptr;
   FrameSink sink_;
   MediaCounters counters_;
-  Track video_, audio_;
+  // The encoder numbers only the frames it put out; the audio device every
+  // frame it captured.
+  Track video_{{}, TrackClock(TrackClock::Kind::kByClock)};
+  Track audio_{{}, TrackClock(TrackClock::Kind::kByNumber)};
   bool session_first_ = true;   // no video frame yet in this log-in
   bool wait_key_ = true;        // the recording waits for a key frame
   bool start_failed_ = false;

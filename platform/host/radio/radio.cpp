@@ -121,7 +121,8 @@ void Radio::register_written(uint8_t reg, uint32_t value, unsigned len) {
         if ((value & kStatusTxSlot) != 0) slot_open_ = false;
         if ((value & (kStatusAck | kStatusNack)) != 0) {
           present_report_locked();
-          wake = true;  // a slot may wait for the report just taken
+          // A slot may wait for the report just taken.
+          if (!reports_owed_locked()) wake = wake_worker_locked(next_slot_);
         }
         break;
       case kRegTimeStatus:
@@ -134,7 +135,7 @@ void Radio::register_written(uint8_t reg, uint32_t value, unsigned len) {
         Mode m = (value & kConfig4TxMode) != 0 ? Mode::kTx : Mode::kRx;
         if (mode_ == Mode::kNone) {
           next_slot_ = Clock::now();
-          wake = true;
+          wake = wake_worker_locked(next_slot_);
         }
         mode_ = m;
         break;
@@ -225,8 +226,9 @@ void Radio::tx_fifo_write(std::span<const uint8_t> bytes) {
       break;
     }
   }
+  bool wake = !sent_.empty() && wake_worker_locked(report_due_locked());
   lk.unlock();
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 uint8_t Radio::rx_fifo_read() {
@@ -269,6 +271,7 @@ bool Radio::on_datagram(std::span<const uint8_t> d) {
 // The far end's answer to a sent packet. Answers come in the order the packets
 // were sent, so an older packet still without one was lost on the way.
 void Radio::on_answer(const AirHeader &h) {
+  bool wake = false;
   {
     std::lock_guard lk(mu_);
     if (held_ || (lmac_id_ != 0 && h.dst_id != lmac_id_)) return;
@@ -279,8 +282,9 @@ void Radio::on_answer(const AirHeader &h) {
     for (auto older = sent_.begin(); older != it; ++older)
       if (older->answered && !older->answer) older->answer = AirKind::kNoAck;
     settle_reports_locked(Clock::now());
+    wake = !sent_.empty() && wake_worker_locked(report_due_locked());
   }
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 bool Radio::on_data(std::span<const uint8_t> d, const AirHeader &h) {
@@ -390,6 +394,14 @@ RadioStats Radio::stats() const {
   return stats_;
 }
 
+bool Radio::reports_owed_locked() const {
+  return !sent_.empty() || !reports_.empty() || (status_ & (kStatusAck | kStatusNack)) != 0;
+}
+
+// Whether the worker must be woken to act at `when`: it sleeps until its own
+// next instant otherwise, and every wake-up costs the host a thread switch.
+bool Radio::wake_worker_locked(Clock::time_point when) const { return when < worker_wake_; }
+
 // The slot clock. A slot opens only once every packet sent before it has its
 // report settled and taken (its ACK or NACK bit cleared): the ACK window ends
 // inside the slot, and the report is read before the next slot, as on a real
@@ -399,12 +411,13 @@ RadioStats Radio::stats() const {
 void Radio::worker() {
   std::unique_lock lk(mu_);
   while (!stopping_) {
+    worker_wake_ = Clock::time_point::min();  // awake: nobody needs to wake it
     Clock::time_point now = Clock::now();
     size_t before = reports_.size() + sent_.size();
     uint8_t st = status_;
     settle_reports_locked(now);
     bool changed = st != status_ || before != reports_.size() + sent_.size();
-    bool reports_owed = !sent_.empty() || !reports_.empty() || (status_ & (kStatusAck | kStatusNack)) != 0;
+    bool reports_owed = reports_owed_locked();
     if (!held_ && mode_ != Mode::kNone && next_slot_ <= now && !reports_owed) {
       uint32_t us = config_.slot_us != 0 ? config_.slot_us : (d_slot_ != 0 ? d_slot_ : kDefaultSlotUs);
       next_slot_ += std::chrono::microseconds(us);
@@ -421,9 +434,12 @@ void Radio::worker() {
       lk.lock();
       continue;
     }
+    // The next slot is due at its time; one already due waits for the
+    // reports, whose clearing wakes the worker.
     Clock::time_point wake = Clock::time_point::max();
-    if (!held_ && mode_ != Mode::kNone && !reports_owed) wake = next_slot_;
+    if (!held_ && mode_ != Mode::kNone && (!reports_owed || next_slot_ > now)) wake = next_slot_;
     if (!sent_.empty()) wake = std::min(wake, report_due_locked());
+    worker_wake_ = wake;
     if (wake == Clock::time_point::max()) {
       cv_.wait(lk);
     } else {

@@ -133,6 +133,8 @@ class Radio : public chip::ChipRadio {
   void on_answer(const air::AirHeader &h);
   void worker();
   void settle_reports_locked(Clock::time_point now);
+  bool reports_owed_locked() const;
+  bool wake_worker_locked(Clock::time_point when) const;
   // When the oldest sent packet's report is due (max: not known yet).
   Clock::time_point report_due_locked() const;
   void present_report_locked();
@@ -166,6 +168,8 @@ class Radio : public chip::ChipRadio {
   bool reporting_ = true;
   uint16_t slot_num_ = 0;
   Clock::time_point next_slot_{};
+  // The instant the worker sleeps until (min while it is awake).
+  Clock::time_point worker_wake_ = Clock::time_point::min();
   uint32_t tx_seq_ = 0;
   std::deque<Sent> sent_;
   std::deque<bool> reports_;  // settled, not yet shown (true = ACK)

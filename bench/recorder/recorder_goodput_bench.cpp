@@ -35,7 +35,7 @@ constexpr uint32_t kChip = 0x0C0A0001;
 constexpr uint32_t kMaster = 0x0B0B0001;
 constexpr uint32_t kRate = 4000000;
 constexpr size_t kPacket = 20000;  // a main-stream frame with its heads
-constexpr int kPackets = 20;
+constexpr int kPackets = 40;
 
 struct Link : camd::bench::AirRig {
   std::unique_ptr<camd::recsim::RfMaster> master;

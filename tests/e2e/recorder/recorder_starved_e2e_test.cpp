@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 // Starved after the log-in, then fed again before the recording ends.
 constexpr auto kStarved = 30s;
 constexpr auto kFed = 8s;
-constexpr const char *kNice = "15";
+constexpr const char *kNice = "19";
 
 // The first two cores this process may use ("" when it has fewer).
 std::vector<int> two_cores() {

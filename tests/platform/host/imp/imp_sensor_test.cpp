@@ -38,7 +38,8 @@ TEST_F(SensorTest, PicturesDueWhileTheHostIsHeldAreDroppedNotMadeLate) {
   std::atomic<bool> reading{true};
   std::thread reader([&] {
     Picture q;
-    while (reading && take_one(0, q, 200)) {
+    while (reading) {
+      if (!take_one(0, q, 200)) continue;
       std::lock_guard lock(mu);
       taken.push_back(q.timestamp_us);
     }

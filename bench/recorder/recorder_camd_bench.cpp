@@ -9,7 +9,9 @@
 // machine's monotonic clock), the receipt from the recorder's frame sink on
 // the same clock. "latency_ratio" is the median, "latency_p90_ratio" the 90th
 // percentile. Goal: a median of at most 2.5 frame intervals on a quiet
-// machine.
+// machine. "camera_ms" is the median of its part inside the camera, up to the
+// frame's publication (its UTC milliseconds; the two clocks tied at the
+// start).
 // BM_CamdCostWhileStreaming: camd's CPU time and peak resident memory over
 // the same stretch of time while it streams to a logged-in recorder, against
 // the same camd with the recorder link disabled (no recorder paired, so the
@@ -150,7 +152,12 @@ void BM_FrameLatency(benchmark::State &state) {
     prepare_root(root, true);
     RecorderEnd end;
     std::mutex mu;
-    std::vector<std::pair<uint32_t, int64_t>> received;  // main-stream frame number, receipt
+    struct Receipt {
+      uint32_t frame_no;
+      int64_t at_us;         // monotonic
+      int64_t published_ms;  // UTC
+    };
+    std::vector<Receipt> received;
     uint32_t fps = 0;
     bool measuring = false;
     end.recorder.set_frame_sink([&](const camd::recsim::FrameRecord &r) {
@@ -158,7 +165,7 @@ void BM_FrameLatency(benchmark::State &state) {
       const int64_t now = monotonic_us();
       std::lock_guard lk(mu);
       fps = r.info.fps;
-      if (measuring) received.emplace_back(r.info.frame_no, now);
+      if (measuring) received.push_back({r.info.frame_no, now, int64_t(r.info.utc_ms)});
     });
     end.start();
     const std::string log = root.host("/tmp/capture.log");
@@ -178,9 +185,17 @@ void BM_FrameLatency(benchmark::State &state) {
     std::lock_guard lk(mu);
     measuring = false;
     const std::map<uint32_t, int64_t> captured = capture_times(log, 0);
-    std::vector<int64_t> latency;
-    for (const auto &[no, at] : received)
-      if (auto it = captured.find(no); it != captured.end()) latency.push_back(at - it->second);
+    // UTC less monotonic microseconds, to place the captures on the camera's clock.
+    const int64_t utc_less_monotonic =
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::now().time_since_epoch()).count() - monotonic_us();
+    std::vector<int64_t> latency, camera;
+    for (const Receipt &r : received) {
+      auto it = captured.find(r.frame_no);
+      if (it == captured.end()) continue;
+      latency.push_back(r.at_us - it->second);
+      camera.push_back(r.published_ms * 1000 - (it->second + utc_less_monotonic));
+    }
     if (latency.empty() || fps == 0) {
       state.SkipWithError("no frames arrived, or none with a capture time");
       return;
@@ -190,6 +205,8 @@ void BM_FrameLatency(benchmark::State &state) {
     state.counters["latency_ratio"] = double(latency[latency.size() / 2]) / interval_us;
     state.counters["latency_p90_ratio"] = double(latency[latency.size() * 9 / 10]) / interval_us;
     state.counters["median_ms"] = double(latency[latency.size() / 2]) / 1000.0;
+    std::sort(camera.begin(), camera.end());
+    state.counters["camera_ms"] = double(camera[camera.size() / 2]) / 1000.0;
     state.counters["frames"] = double(latency.size());
     state.counters["unmatched"] = double(received.size() - latency.size());
   }

@@ -184,8 +184,10 @@ lte() {
   far_end "$1" "lte-$1" usb0 lte0 "$LTE_ADDR"
 }
 
-lte_server_stop() {
-  local pidfile="$1/var/lib/lte/dnsmasq.pid" pid
+# server_stop PIDFILE: ends the DHCP server whose pid the file holds (waiting
+# up to a second for it to go) and removes the file.
+server_stop() {
+  local pidfile=$1 pid
   [ -s "$pidfile" ] || return 0
   pid=$(<"$pidfile")
   kill "$pid" 2>/dev/null || true
@@ -194,6 +196,10 @@ lte_server_stop() {
     sleep 0.1
   done
   rm -f "$pidfile"
+}
+
+lte_server_stop() {
+  server_stop "$1/var/lib/lte/dnsmasq.pid"
 }
 
 lte_dial() {
@@ -248,17 +254,9 @@ up() {
 # The LAN's DHCP server started again, naming its router or none.
 gateway() {
   local id=$1 root=$2 mode=$3
-  local lan="lan-$id" dir="$root/var/lib/lan" pid
+  local lan="lan-$id" dir="$root/var/lib/lan"
   ns_exists "$lan" || { echo "lan.sh: no LAN for $id" >&2; exit 1; }
-  if [ -s "$dir/dnsmasq.pid" ]; then
-    pid=$(<"$dir/dnsmasq.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    rm -f "$dir/dnsmasq.pid"
-  fi
+  server_stop "$dir/dnsmasq.pid"
   # dnsmasq binds to lan0 while it is up; a pulled cable stays pulled.
   local plugged=1
   ip -n "$lan" -o link show lan0 | grep -q ',UP' || plugged=0

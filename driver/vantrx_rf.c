@@ -491,17 +491,6 @@ err_unmap:
 	return rc;
 }
 
-static bool vantrx_dma_busy(struct vantrx_dev *data)
-{
-	unsigned long flags;
-	bool busy;
-
-	local_irq_save(flags);
-	busy = data->dma_busy != 0;
-	local_irq_restore(flags);
-	return busy;
-}
-
 /* A transfer the work left running would complete into the freed area, and
  * on 3.10 stopping the channels does not hold back a completion already
  * scheduled: the transfer in flight is let finish (it takes a few
@@ -511,12 +500,12 @@ static void vantrx_dma_drain(struct vantrx_dev *data)
 {
 	int steps = VANTRX_DMA_DRAIN_MS / VANTRX_DMA_POLL_MS;
 
-	while (vantrx_dma_busy(data) && steps-- > 0)
+	while (vantrx_spi_dma_busy(data) && steps-- > 0)
 		msleep(VANTRX_DMA_POLL_MS);
 	dmaengine_terminate_all(data->rx_chan);
 	dmaengine_terminate_all(data->tx_chan);
 	steps = VANTRX_DMA_GRACE_MS / VANTRX_DMA_POLL_MS;
-	while (vantrx_dma_busy(data) && steps-- > 0)
+	while (vantrx_spi_dma_busy(data) && steps-- > 0)
 		msleep(VANTRX_DMA_POLL_MS);
 }
 

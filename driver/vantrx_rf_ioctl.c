@@ -259,8 +259,10 @@ static long gpio_read_ioctl(struct vantrx_dev *data, unsigned long arg)
 
 /* Test transfers: mode 0 sends 0x1C and the user's data by DMA; mode 1 sends
  * 0x9C by programmed I/O and receives the length by DMA behind it. Both end in
- * the DMA completion callback. Lengths beyond what one DMA transfer can mirror
- * through the dummy buffer are refused.
+ * the DMA completion callback, after the ioctl has returned, so a test waits
+ * for the transfer before it touches the DMA area or the controller.
+ * Lengths beyond what one DMA transfer can mirror through the dummy buffer are
+ * refused.
  */
 static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg)
 {
@@ -273,6 +275,9 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg)
 		/* The command byte and the data (none when length is 0). */
 		if (test.length > VANTRX_DUMMY_SIZE - 1)
 			return -EINVAL;
+		rc = vantrx_spi_dma_wait_idle(data);
+		if (rc)
+			return rc;
 		dev_info(&data->pdev->dev, "test dma start\n");
 		data->dma_area[0] = 0x1C;
 		if (copy_from_user(
@@ -295,6 +300,9 @@ static long dma_test_ioctl(struct vantrx_dev *data, unsigned long arg)
 
 		if (test.length == 0 || test.length > VANTRX_DUMMY_SIZE)
 			return -EINVAL;
+		rc = vantrx_spi_dma_wait_idle(data);
+		if (rc)
+			return rc;
 		slot[0] = 0x9C;
 		vantrx_spi_prepare(data);
 		vantrx_spi_cs_low(data);

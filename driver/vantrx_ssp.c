@@ -4,6 +4,8 @@
 #include <linux/dma-mapping.h>
 #include <linux/gpio.h>
 #include <linux/io.h>
+#include <linux/irqflags.h>
+#include <linux/sched.h>
 #include <mach/jzdma.h>
 #include <soc/gpio.h>
 
@@ -344,6 +346,27 @@ int vantrx_spi_read_write_dma(struct vantrx_dev *data, const u8 *tx, u8 *rx,
 	dmaengine_submit(tx_desc);
 	dma_async_issue_pending(data->rx_chan);
 	dma_async_issue_pending(data->tx_chan);
+	return 0;
+}
+
+bool vantrx_spi_dma_busy(struct vantrx_dev *data)
+{
+	unsigned long flags;
+	bool busy;
+
+	local_irq_save(flags);
+	busy = data->dma_busy != 0;
+	local_irq_restore(flags);
+	return busy;
+}
+
+int vantrx_spi_dma_wait_idle(struct vantrx_dev *data)
+{
+	while (vantrx_spi_dma_busy(data)) {
+		if (signal_pending(current))
+			return -ERESTARTSYS;
+		msleep_interruptible(VANTRX_DMA_IDLE_POLL_MS);
+	}
 	return 0;
 }
 

@@ -43,6 +43,7 @@
 #define VANTRX_SSI_MAX_HZ 50000000u /* the chip's SPI clock limit */
 #define VANTRX_PIO_CHUNK 128
 #define VANTRX_RX_POLLS 10000
+#define VANTRX_DMA_IDLE_POLL_MS 1
 #define VANTRX_CGU_CLKGR 0x10000074u /* SoC clock-management register */
 
 /* Chip register ports. */
@@ -124,6 +125,16 @@ u32 vantrx_spi_get_rf_register(struct vantrx_dev *data, u8 addr, u32 len);
 void vantrx_spi_set_pmu_register(struct vantrx_dev *data, u8 addr, u32 value,
 				 u32 len);
 u32 vantrx_spi_get_pmu_register(struct vantrx_dev *data, u8 addr, u32 len);
+
+/* True while a DMA transfer is submitted and its completion callback has not
+ * ended (the callback's tear-down of the frame included).
+ */
+bool vantrx_spi_dma_busy(struct vantrx_dev *data);
+/* Sleeps until no DMA transfer is in flight, so a new frame cannot be
+ * prepared under one still running or torn down under the completion of the
+ * last: 0, or -ERESTARTSYS when a signal ended the wait.
+ */
+int vantrx_spi_dma_wait_idle(struct vantrx_dev *data);
 
 /* True when the channel serves the device's DMA request type. */
 bool vantrx_dma_chan_filter(struct dma_chan *chan, void *param);

@@ -142,6 +142,36 @@ TEST_F(VantrxIoctlTest, DmaTestSendsTheDataInOneFrame) {
   EXPECT_EQ(chip().frames()[0].mosi, std::vector<uint8_t>{0x1C});
 }
 
+// A test transfer returns while its DMA still runs: the next one waits for it
+// (and for its completion's end of the frame) before it touches the controller,
+// so each goes out in a frame of its own and neither is cut off.
+TEST_F(VantrxIoctlTest, DmaTestWaitsForTheTransferBeforeIt) {
+  std::vector<uint8_t> data(200);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 3 + 1);
+  kernel::dma_hold(chip::SsiController::kDmaRequest, true);
+  vantrx_dma_test t{0, static_cast<uint32_t>(data.size()), devnode_user_addr(data.data(), data.size())};
+  EXPECT_EQ(kioctl(fd_, VANTRX_IOC_DMA_TEST, &t), 0);
+  long second = -1;
+  std::thread reader([&] {
+    vantrx_dma_test r{1, static_cast<uint32_t>(data.size()), 0};
+    second = kioctl(fd_, VANTRX_IOC_DMA_TEST, &r);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader is inside
+  kernel::dma_hold(chip::SsiController::kDmaRequest, false);
+  reader.join();
+  EXPECT_EQ(second, 0);
+  ASSERT_TRUE(wait_for([&] { return chip().frames().size() >= 2; }, std::chrono::seconds(30)))
+      << kernel::log_text();
+  auto frames = chip().frames();
+  ASSERT_EQ(frames.size(), 2u);
+  std::vector<uint8_t> expect{0x1C};
+  expect.insert(expect.end(), data.begin(), data.end());
+  EXPECT_EQ(frames[0].mosi, expect);
+  ASSERT_EQ(frames[1].mosi.size(), data.size() + 1);
+  EXPECT_EQ(frames[1].mosi[0], 0x9C);
+  EXPECT_EQ(std::vector<uint8_t>(frames[1].miso.begin() + 1, frames[1].miso.end()), data);
+}
+
 TEST_F(VantrxIoctlTest, DmaTestRefusesBadInput) {
   std::vector<uint8_t> big(8000);
   vantrx_dma_test t{0, 8000, devnode_user_addr(big.data(), big.size())};

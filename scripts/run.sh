@@ -85,7 +85,7 @@ recorder_stop() {
 lan_up() {
   "$lan" down "$lan_id"
   "$lan" up "$lan_id" "$root"
-  # wlan0 and the Wi-Fi air; what is on the air: $root/var/lib/wifi-air/scene
+  # ra0 and the Wi-Fi air; what is on the air: $root/var/lib/wifi-air/scene
   # (docs/host-platform.md, "Wi-Fi air").
   "$lan" wifi "$lan_id" "$root"
 }

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -52,10 +54,20 @@ AirLink::AirLink(const AirSettings &settings, uint16_t local_port)
     ::close(fd_);
     throw_errno("eventfd");
   }
+  // The steady clock is CLOCK_MONOTONIC: the timer takes arrivals as they are.
+  timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (timer_fd_ < 0) {
+    int e = errno;
+    ::close(wake_fd_);
+    ::close(fd_);
+    errno = e;
+    throw_errno("timerfd_create");
+  }
 }
 
 AirLink::~AirLink() {
   stop();
+  ::close(timer_fd_);
   ::close(wake_fd_);
   ::close(fd_);
 }
@@ -67,7 +79,6 @@ void AirLink::start(Receiver receiver) {
   if (started_) return;
   started_ = true;
   receiver_ = std::move(receiver);
-  sender_ = std::thread([this] { send_loop(); });
   receiver_thread_ = std::thread([this] { recv_loop(); });
 }
 
@@ -80,10 +91,8 @@ void AirLink::stop() {
     }
     stopping_ = true;
   }
-  cv_.notify_all();
   uint64_t one = 1;
   (void)!::write(wake_fd_, &one, sizeof(one));
-  if (sender_.joinable()) sender_.join();
   if (receiver_thread_.joinable()) receiver_thread_.join();
 }
 
@@ -161,9 +170,7 @@ AirLink::Transmission AirLink::send(std::vector<uint8_t> datagram) {
   }
   stamp_arrival(datagram, tx.arrival);
   tx.on_air = peer_port_ != 0;
-  pending_.emplace(tx.arrival, std::move(datagram));
-  lk.unlock();
-  cv_.notify_all();
+  queue_locked(tx.arrival, std::move(datagram));
   return tx;
 }
 
@@ -188,45 +195,61 @@ void AirLink::answer(const AirHeader &data, bool ack) {
   }
   std::vector<uint8_t> d = build_answer(kind, data.rf_channel, data.seq, data.dst_id, data.src_id);
   stamp_arrival(d, arrival);
-  pending_.emplace(arrival, std::move(d));
-  lk.unlock();
-  cv_.notify_all();
+  queue_locked(arrival, std::move(d));
 }
 
-void AirLink::send_loop() {
-  std::unique_lock lk(mu_);
-  while (!stopping_) {
-    if (pending_.empty()) {
-      cv_.wait(lk);
-      continue;
+namespace {
+
+// Sets the timer to go off at `at` (CLOCK_MONOTONIC, absolute); a time already
+// past makes it go off at once.
+void arm(int timer_fd, AirLink::Clock::time_point at) {
+  uint64_t ns = std::max<uint64_t>(to_air_ns(at), 1);  // 0 would disarm it
+  itimerspec its{};
+  its.it_value.tv_sec = static_cast<time_t>(ns / 1000000000ull);
+  its.it_value.tv_nsec = static_cast<long>(ns % 1000000000ull);
+  ::timerfd_settime(timer_fd, TFD_TIMER_ABSTIME, &its, nullptr);
+}
+
+}  // namespace
+
+void AirLink::queue_locked(Clock::time_point arrival, std::vector<uint8_t> datagram) {
+  auto it = pending_.emplace(arrival, std::move(datagram));
+  if (it == pending_.begin()) arm(timer_fd_, arrival);
+}
+
+void AirLink::send_due() {
+  uint64_t expirations;
+  (void)!::read(timer_fd_, &expirations, sizeof(expirations));
+  std::vector<std::vector<uint8_t>> due;
+  uint16_t peer;
+  {
+    std::lock_guard lk(mu_);
+    Clock::time_point now = Clock::now();
+    while (!pending_.empty() && pending_.begin()->first <= now) {
+      due.push_back(std::move(pending_.begin()->second));
+      pending_.erase(pending_.begin());
     }
-    auto first = pending_.begin();
-    if (first->first > Clock::now()) {
-      cv_.wait_until(lk, first->first);
-      continue;
-    }
-    std::vector<uint8_t> d = std::move(first->second);
-    pending_.erase(first);
-    uint16_t peer = peer_port_;
-    lk.unlock();
-    if (peer != 0) {
-      sockaddr_in to = loopback(peer);
-      (void)::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
-    }
-    lk.lock();
+    if (!pending_.empty()) arm(timer_fd_, pending_.begin()->first);
+    peer = peer_port_;
+  }
+  if (peer == 0) return;
+  sockaddr_in to = loopback(peer);
+  for (const auto &d : due) {
+    (void)::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
   }
 }
 
 void AirLink::recv_loop() {
   std::vector<uint8_t> buf(kMaxDatagram + 1);
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  pollfd fds[3] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {timer_fd_, POLLIN, 0}};
   for (;;) {
-    int n = ::poll(fds, 2, -1);
+    int n = ::poll(fds, 3, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
+    if (fds[2].revents != 0) send_due();
     if ((fds[0].revents & POLLIN) == 0) continue;
     ssize_t got = ::recv(fd_, buf.data(), buf.size(), MSG_DONTWAIT);
     if (got < 0) continue;

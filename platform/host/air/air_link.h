@@ -9,11 +9,15 @@
 // packet is timed from that instant, not from when a thread got to it. The link
 // answers every such packet itself, with an ACK or a no-ACK notice, as its
 // receiver decides, so its sender always learns the packet's fate.
+//
+// One thread serves the link: it receives, and it puts each datagram sent on
+// the socket when the datagram has arrived, woken by a timer set to the
+// earliest arrival (so a packet costs the host one wake-up, not a hand-over
+// to a sending thread and then its arrival time).
 #include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,9 +60,9 @@ class AirLink {
   uint16_t port() const { return port_; }
   // The other end's port on 127.0.0.1; 0 = nobody listens (packets vanish).
   void set_peer(uint16_t port);
-  // Installs the receiver and starts the threads; call once, before traffic.
+  // Installs the receiver and starts the thread; call once, before traffic.
   void start(Receiver receiver);
-  // Stops the threads; no receiver call runs after it returns.
+  // Stops the thread; no receiver call runs after it returns.
   void stop();
 
   void set_settings(const AirSettings &s);
@@ -80,8 +84,13 @@ class AirLink {
   Counters counters() const;
 
  private:
-  void send_loop();
   void recv_loop();
+  // Queues a datagram until its arrival; sets the timer when it is the first
+  // due. mu_ held.
+  void queue_locked(Clock::time_point arrival, std::vector<uint8_t> datagram);
+  // Sends every queued datagram that has arrived and sets the timer to the
+  // next one.
+  void send_due();
   // Answers a unicast data packet: the ACK (or the notice that none comes)
   // leaves when the packet has arrived, in air time.
   void answer(const AirHeader &data, bool ack);
@@ -89,11 +98,11 @@ class AirLink {
 
   int fd_ = -1;
   int wake_fd_ = -1;
+  int timer_fd_ = -1;
   uint16_t port_ = 0;
   std::atomic<uint16_t> peer_port_{0};
 
   mutable std::mutex mu_;
-  std::condition_variable cv_;
   AirSettings settings_;
   std::mt19937 rng_;
   Clock::time_point busy_until_{};
@@ -102,7 +111,6 @@ class AirLink {
   bool stopping_ = false;
   bool started_ = false;
   Receiver receiver_;
-  std::thread sender_;
   std::thread receiver_thread_;
 };
 

@@ -1,6 +1,8 @@
 // The SSI1 controller model.
 #include "ssi_controller.h"
 
+#include <algorithm>
+
 namespace camd::chip {
 namespace {
 constexpr uint32_t kCr0ReceiveDisable = 1u << 0;
@@ -118,6 +120,27 @@ uint8_t SsiController::read() {
   rx_.pop_front();
   pump_locked();
   return b;
+}
+
+size_t SsiController::write_some(const uint8_t *data, size_t len) {
+  std::lock_guard lock(mu_);
+  size_t n = 0;
+  for (len = std::min(len, kFifoDepth); n < len && tx_.size() < kFifoDepth; ++n) {
+    tx_.push_back(data[n]);
+    pump_locked();
+  }
+  return n;
+}
+
+size_t SsiController::read_some(uint8_t *data, size_t len) {
+  std::lock_guard lock(mu_);
+  size_t n = 0;
+  for (len = std::min(len, kFifoDepth); n < len && !rx_.empty(); ++n) {
+    data[n] = rx_.front();
+    rx_.pop_front();
+    pump_locked();
+  }
+  return n;
 }
 
 uint32_t SsiController::reg(uint32_t offset) { return offset == kData ? 0 : read32(offset); }

@@ -55,6 +55,9 @@ class SsiController : public kernel::RegisterWindow, public kernel::DmaSlave {
   void write(uint8_t byte) override;
   bool can_read() override;
   uint8_t read() override;
+  // A DMA burst: at most a FIFO's worth of bytes under one hold of the lock.
+  size_t write_some(const uint8_t *data, size_t len) override;
+  size_t read_some(uint8_t *data, size_t len) override;
 
   // A register's value (the data register reads as 0 here: nothing is taken).
   uint32_t reg(uint32_t offset);

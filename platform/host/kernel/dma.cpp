@@ -102,10 +102,10 @@ struct Engine {
           while (!ch->active.empty()) {
             Desc *d = ch->active.front();
             size_t before = d->done;
-            if (d->dir == DMA_MEM_TO_DEV) {
-              while (d->done < d->len && ch->slave->can_write()) ch->slave->write(d->buf[d->done++]);
-            } else {
-              while (d->done < d->len && ch->slave->can_read()) d->buf[d->done++] = ch->slave->read();
+            for (size_t n = 1; n != 0 && d->done < d->len;) {
+              n = d->dir == DMA_MEM_TO_DEV ? ch->slave->write_some(d->buf + d->done, d->len - d->done)
+                                           : ch->slave->read_some(d->buf + d->done, d->len - d->done);
+              d->done += n;
             }
             moved = moved || d->done != before;
             if (d->done < d->len) {

@@ -6,6 +6,7 @@
 // DMA request lines. Driver code never includes this header.
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,6 +131,19 @@ class DmaSlave {
   virtual void write(uint8_t byte) = 0;
   virtual bool can_read() = 0;
   virtual uint8_t read() = 0;
+  // Moves up to `len` bytes that the device takes (gives) now, as the engine's
+  // burst does; returns how many moved. These defaults go byte by byte; a
+  // device overrides them to move a burst under one look at its state.
+  virtual size_t write_some(const uint8_t *data, size_t len) {
+    size_t n = 0;
+    while (n < len && can_write()) write(data[n++]);
+    return n;
+  }
+  virtual size_t read_some(uint8_t *data, size_t len) {
+    size_t n = 0;
+    while (n < len && can_read()) data[n++] = read();
+    return n;
+  }
 };
 // Offers `channels` DMA channels of the request type, served by slave.
 void add_dma_slave(int request_type, DmaSlave *slave, int channels);

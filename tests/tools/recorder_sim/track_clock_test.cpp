@@ -63,6 +63,19 @@ std::vector<Published> audio(bool stall, bool lost) {
   return f;
 }
 
+// Audio of a device read by a starved camera from the start: only every
+// tenth frame is published for the first 1.2 s, so no two frames in a row
+// tell the step before the camera catches up; then all in time up to 4 s.
+std::vector<Published> audio_starved_from_the_start() {
+  std::vector<Published> f;
+  uint64_t pts = 0;
+  for (uint32_t n = 0; n < 100; n += n < 30 ? 10 : 1) {
+    pts += 40;
+    f.push_back({pts, n, int64_t(n) * 40});
+  }
+  return f;
+}
+
 struct Case {
   std::string name;
   TrackClock::Kind kind;
@@ -86,6 +99,7 @@ TEST(TrackClock, FollowsThePtsUntilTheCameraDropsFramesThenMovesOn) {
        1, 0},
       {"audio after a stall, placed by the device's numbers", K::kByNumber, audio(true, false), 1, 0},
       {"audio frames lost on the way move nothing", K::kByNumber, audio(false, true), 0, 0},
+      {"audio dropped before two frames in a row told the step", K::kByNumber, audio_starved_from_the_start(), 1, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,15 +19,21 @@ int64_t TrackClock::stamp(uint64_t pts, uint32_t number, int64_t real_ms) {
   } else if (pts > *last_pts_) {
     const int64_t pts_step = int64_t(pts - *last_pts_);
     const uint32_t numbers = number - last_number_;
-    if (kind_ == Kind::kByNumber && step_ > 0 && numbers > 1 && numbers < (1u << 30)) {
+    if (numbers == 1) step_ = pts_step;
+    if (kind_ == Kind::kByNumber && numbers > 1 && numbers < (1u << 30)) {
+      // Until two frames in a row tell the step, the gaps wait for it.
+      unsettled_numbers_ += numbers;
+      unsettled_pts_ += pts_step;
+    }
+    if (kind_ == Kind::kByNumber && step_ > 0 && unsettled_numbers_ > 0) {
       // Frames published in between (lost on the way) moved the pts too.
-      const int64_t dropped = int64_t(numbers) - (pts_step + step_ / 2) / step_;
+      const int64_t dropped = unsettled_numbers_ - (unsettled_pts_ + step_ / 2) / step_;
+      unsettled_numbers_ = unsettled_pts_ = 0;
       if (dropped > 0) {
         base_ += dropped * step_;
         ++jumps_;
       }
     }
-    if (numbers == 1) step_ = pts_step;
   }
   last_pts_ = pts;
   last_number_ = number;

@@ -15,6 +15,8 @@
 //   device's sequence), the pts only those published; a number gap that the
 //   pts did not follow is frames dropped before publication, each one step.
 //   A frame lost on the way moved the pts on as well, and so moves nothing.
+//   The step is learnt from two frames in a row; gaps seen before that are
+//   kept and the track moves on by them once it is known.
 // - kByClock: the numbers count only what was published (the video
 //   encoder's), so the camera's clock tells: once the last five frames were
 //   all published later than their pts says, by more than a frame and a
@@ -57,6 +59,9 @@ class TrackClock {
   uint32_t last_number_ = 0;
   std::optional<int64_t> last_ms_;  // the last frame's place
   int64_t step_ = 0;  // the pts step of one frame
+  // Number gaps and the pts they spanned while the step is not known yet
+  // (no two frames in a row so far: a camera starved from the start).
+  int64_t unsettled_numbers_ = 0, unsettled_pts_ = 0;
   std::array<int64_t, kWindow> leads_{};  // publication time less pts
   size_t count_ = 0, next_ = 0;
   uint64_t jumps_ = 0;

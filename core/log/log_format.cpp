@@ -1,7 +1,7 @@
 // The expansion of a log call: the format's own text as written, the text of
 // each conversion cleaned. Each conversion is formatted on its own by
-// snprintf with its own specification, so flags, widths and precisions mean
-// what they mean to printf.
+// snprintf with its own directive ("%-8.*s"), so flags, widths and
+// precisions mean what they mean to printf.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@ namespace {
 
 enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdiff, kLongDouble };
 
-// One conversion: its specification text ("%-8.*s") and the width and
+// One conversion: its directive text ("%-8.*s") and the width and
 // precision taken from the arguments for "*".
 struct Spec {
   std::string text;

@@ -1,9 +1,14 @@
-// DMA engine slave channels. One engine thread moves the bytes of every issued
-// descriptor between memory and the device side of its request line, and runs
-// completion callbacks on its own thread with interrupts off. It sleeps while
-// no transfer can move: until a transfer is issued or a held line is let go
-// (and, while a transfer waits for its device, only as long as the device
-// needs to take or give the next byte).
+// DMA engine slave channels. The descriptors of every issued transfer move
+// between memory and the device side of their request line, and their
+// completion callbacks run with interrupts off, one at a time and in the
+// order the transfers finished. The thread that issues a transfer moves what
+// the device lets move at once and, when its interrupts are on, runs the
+// callbacks of what finished, as the camera's CPU takes the DMA interrupt
+// where it stands. What is left (a device that takes or gives its bytes
+// later, a held line, an issue with interrupts off) is the engine thread's:
+// it sleeps while no transfer can move, until a transfer is issued or a held
+// line is let go (and, while a transfer waits for its device, only as long as
+// the device needs to take or give the next byte).
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +27,7 @@ extern "C" {
 #include <mach/jzdma.h>
 }
 
+using camd::kernel::internal::irqs_off_here;
 using camd::kernel::internal::live_add;
 using camd::kernel::internal::should_fail;
 using camd::kernel::internal::trace;
@@ -69,6 +75,7 @@ struct Engine {
   std::map<int, bool> callbacks_held;
   std::deque<Desc *> completing;  // finished, callback scheduled but not yet run
   Channel *in_callback = nullptr;
+  std::thread::id callback_thread;  // where the callback of in_callback runs
   std::thread::id thread_id;
   uint64_t wakeups = 0;
   int next_id = 0;
@@ -149,30 +156,49 @@ struct Engine {
     return nullptr;
   }
 
+  // Runs the callback of finished descriptor d with interrupts off, on this
+  // thread. Called with mu held; returns with it held.
+  void complete(Desc *d, std::unique_lock<std::mutex> &lock) {
+    in_callback = d->ch;
+    callback_thread = std::this_thread::get_id();
+    dma_async_tx_callback cb = d->tx.callback;
+    void *param = d->tx.callback_param;
+    drop(d);
+    lock.unlock();
+    if (cb != nullptr) {
+      host_local_irq_disable();
+      cb(param);
+      host_local_irq_enable();
+    }
+    lock.lock();
+    in_callback = nullptr;
+    callback_thread = {};
+    idle_cv.notify_all();
+  }
+
+  // Whether a descriptor submitted on the line of ch waits for its issue:
+  // a full-duplex transfer's receive side waits for the bytes its transmit
+  // side sends, and moves when that is issued. mu held.
+  bool issue_follows(const Channel *ch) {
+    for (auto &other : lines[ch->request_type])
+      if (!other->submitted.empty()) return true;
+    return false;
+  }
+
   void loop() {
     std::unique_lock lock(mu);
     for (;;) {
       bool waiting = step();
-      if (Desc *d = next_completion()) {
-        in_callback = d->ch;
-        dma_async_tx_callback cb = d->tx.callback;
-        void *param = d->tx.callback_param;
-        drop(d);
-        lock.unlock();
-        if (cb != nullptr) {
-          host_local_irq_disable();
-          cb(param);
-          host_local_irq_enable();
+      if (in_callback == nullptr) {
+        if (Desc *d = next_completion()) {
+          complete(d, lock);
+          continue;
         }
-        lock.lock();
-        in_callback = nullptr;
-        idle_cv.notify_all();
-        continue;
       }
       if (waiting) {
         cv.wait_for(lock, kDeviceWait);
       } else {
-        cv.wait(lock, [&] { return movable() || runnable_completion(); });
+        cv.wait(lock, [&] { return movable() || (in_callback == nullptr && runnable_completion()); });
       }
       wakeups++;
     }
@@ -316,13 +342,24 @@ struct dma_async_tx_descriptor *dmaengine_prep_slave_sg(struct dma_chan *chan, s
 
 void dma_async_issue_pending(struct dma_chan *chan) {
   Engine &e = Engine::get();
-  std::lock_guard lock(e.mu);
+  std::unique_lock lock(e.mu);
   auto *ch = Engine::of(chan);
   while (!ch->submitted.empty()) {
     ch->active.push_back(ch->submitted.front());
     ch->submitted.pop_front();
   }
-  e.cv.notify_all();
+  if (irqs_off_here() || std::this_thread::get_id() == e.thread_id) {
+    e.cv.notify_all();
+    return;
+  }
+  if (e.step() && !e.issue_follows(ch)) e.cv.notify_all();
+  // The callbacks of what finished, in order; one that runs elsewhere now is
+  // followed by the rest there.
+  while (e.in_callback == nullptr) {
+    Desc *d = e.next_completion();
+    if (d == nullptr) break;
+    e.complete(d, lock);
+  }
 }
 
 // Stops every transfer of the channel that has not finished. A callback of
@@ -334,7 +371,7 @@ int dmaengine_terminate_all(struct dma_chan *chan) {
   Engine &e = Engine::get();
   std::unique_lock lock(e.mu);
   auto *ch = Engine::of(chan);
-  if (std::this_thread::get_id() != e.thread_id) {
+  if (std::this_thread::get_id() != e.callback_thread) {
     e.idle_cv.wait(lock, [&] { return e.in_callback != ch; });
   }
   for (auto *q : {&ch->prepared, &ch->submitted, &ch->active}) {

@@ -1,5 +1,13 @@
-// GPIO lines, SoC pin functions, and the interrupt controller: handlers run on
-// one interrupt thread with interrupts off, as on the uniprocessor camera.
+// GPIO lines, SoC pin functions, and the interrupt controller. Handlers run
+// one at a time with interrupts off, as on the uniprocessor camera. An edge on
+// a GPIO line is taken at once by the thread that drove it, as the camera's
+// CPU takes an interrupt where it stands: when interrupts are on there and no
+// other handler runs (while they are off there, as they come on again). Every
+// other interrupt, and an edge that finds interrupts off elsewhere or a
+// handler running, goes to the interrupt thread, which takes it as soon as it
+// can. A handler taken at once runs inside the chip model's call that moved
+// the line, so a GPIO handler must only hand work on (as vantrx's does), never
+// wait for the chip.
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -16,6 +24,9 @@ extern "C" {
 #include <soc/gpio.h>
 }
 
+using camd::kernel::internal::irq_owed_here;
+using camd::kernel::internal::irq_try_disable;
+using camd::kernel::internal::irqs_off_here;
 using camd::kernel::internal::live_add;
 using camd::kernel::internal::should_fail;
 using camd::kernel::internal::trace;
@@ -40,12 +51,13 @@ struct Action {
 
 struct Controller {
   std::mutex mu;
-  std::condition_variable cv;
+  std::condition_variable cv;       // interrupts for the interrupt thread
+  std::condition_variable idle_cv;  // a handler ended
   std::map<unsigned, Line> lines;
   std::map<std::pair<int, int>, int> pin_funcs;
   std::map<unsigned, std::vector<Action>> actions;
   std::deque<unsigned> raised;
-  bool busy = false;
+  bool busy = false;  // a handler runs (on the interrupt thread or where raised)
 
   static Controller &get() {
     static Controller *c = [] {
@@ -56,26 +68,59 @@ struct Controller {
     return *c;
   }
 
+  // Runs the handlers of the oldest raised interrupt with interrupts off (the
+  // caller has turned them off), then turns them on. Called with mu held and
+  // busy set; returns with mu held and busy clear.
+  void run_front(std::unique_lock<std::mutex> &lock) {
+    unsigned irq = raised.front();
+    raised.pop_front();
+    std::vector<Action> acts = actions[irq];
+    lock.unlock();
+    std::vector<Action> wake;
+    for (auto &a : acts) {
+      irqreturn_t r = a.handler != nullptr ? a.handler(static_cast<int>(irq), a.dev_id) : IRQ_WAKE_THREAD;
+      if (r == IRQ_WAKE_THREAD && a.thread_fn != nullptr) wake.push_back(a);
+    }
+    host_local_irq_enable();
+    for (auto &a : wake) a.thread_fn(static_cast<int>(irq), a.dev_id);
+    lock.lock();
+    busy = false;
+    idle_cv.notify_all();
+  }
+
   void loop() {
     std::unique_lock lock(mu);
     for (;;) {
-      cv.wait(lock, [&] { return !raised.empty(); });
-      unsigned irq = raised.front();
-      raised.pop_front();
+      cv.wait(lock, [&] { return !raised.empty() && !busy; });
       busy = true;
-      std::vector<Action> acts = actions[irq];
       lock.unlock();
-      std::vector<Action> wake;
       host_local_irq_disable();
-      for (auto &a : acts) {
-        irqreturn_t r = a.handler != nullptr ? a.handler(static_cast<int>(irq), a.dev_id) : IRQ_WAKE_THREAD;
-        if (r == IRQ_WAKE_THREAD && a.thread_fn != nullptr) wake.push_back(a);
-      }
-      host_local_irq_enable();
-      for (auto &a : wake) a.thread_fn(static_cast<int>(irq), a.dev_id);
       lock.lock();
-      busy = false;
-      cv.notify_all();
+      run_front(lock);
+    }
+  }
+
+  // Takes the raised interrupts on this thread while it can: nothing else
+  // runs a handler and no other thread has interrupts off. What is left goes
+  // to the interrupt thread. Called with mu held.
+  void take_here(std::unique_lock<std::mutex> &lock) {
+    while (!raised.empty()) {
+      if (busy || !irq_try_disable()) {
+        cv.notify_all();
+        return;
+      }
+      busy = true;
+      run_front(lock);
+    }
+  }
+
+  // An edge of a GPIO line (mu held).
+  void edge_locked(unsigned irq, std::unique_lock<std::mutex> &lock) {
+    raised.push_back(irq);
+    if (irqs_off_here()) {
+      irq_owed_here();
+    } else {
+      take_here(lock);
     }
   }
 
@@ -111,7 +156,7 @@ void gpio_remove_listeners(unsigned gpio) {
 
 void gpio_drive(unsigned gpio, int level) {
   auto &c = Controller::get();
-  std::lock_guard lock(c.mu);
+  std::unique_lock lock(c.mu);
   Line &l = c.lines[gpio];
   level = level ? 1 : 0;
   int old = l.level;
@@ -120,7 +165,7 @@ void gpio_drive(unsigned gpio, int level) {
   unsigned irq = kGpioIrqBase + gpio;
   auto it = c.actions.find(irq);
   if (it == c.actions.end() || it->second.empty()) return;
-  if (edge_matches(it->second.front().flags, old, level)) c.raise_locked(irq);
+  if (edge_matches(it->second.front().flags, old, level)) c.edge_locked(irq, lock);
 }
 
 int gpio_level(unsigned gpio) {
@@ -157,8 +202,18 @@ void raise_irq(unsigned irq) {
 void irq_sync() {
   auto &c = Controller::get();
   std::unique_lock lock(c.mu);
-  c.cv.wait(lock, [&] { return c.raised.empty() && !c.busy; });
+  c.idle_cv.wait(lock, [&] { return c.raised.empty() && !c.busy; });
 }
+
+namespace internal {
+
+void take_raised_irqs() {
+  auto &c = Controller::get();
+  std::unique_lock lock(c.mu);
+  c.take_here(lock);
+}
+
+}  // namespace internal
 
 bool irq_requested(unsigned irq) {
   auto &c = Controller::get();
@@ -278,7 +333,7 @@ void free_irq(unsigned int irq, void *dev_id) {
     }
   }
   // As synchronize_irq: a handler of this line that is running now ends first.
-  c.cv.wait(lock, [&] { return !c.busy; });
+  c.idle_cv.wait(lock, [&] { return !c.busy; });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #pragma once
 // Shared bookkeeping of the host kernel's parts (not for drivers or models).
+#include <functional>
 #include <string>
 
 namespace camd::kernel::internal {
@@ -10,5 +11,18 @@ void live_add(const char *kind, int delta);
 void trace(const std::string &entry);
 // The number of device-node files open on misc devices (for rmmod).
 int &open_files();
+
+// Interrupts off on this thread (host_local_irq_disable not yet undone).
+bool irqs_off_here();
+// An interrupt was raised while they are off here: take_raised_irqs() runs
+// when they come on.
+void irq_owed_here();
+// Runs `wake` now, or as interrupts come on when they are off here.
+void wake_when_irqs_on(std::function<void()> wake);
+// Interrupts off without waiting: false while another thread has them off.
+bool irq_try_disable();
+// Runs the raised interrupts' handlers on this thread when nothing else
+// runs one, else leaves them to the interrupt thread (gpio_irq.cpp).
+void take_raised_irqs();
 
 }  // namespace camd::kernel::internal

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "kernel_internal.h"
 #include "task.h"
 #include "wall_clock.h"
 
@@ -27,6 +30,15 @@ std::recursive_mutex &irq_lock() {
   static auto *m = new std::recursive_mutex;
   return *m;
 }
+
+// How deep this thread is in "interrupts off", and whether an interrupt
+// raised meanwhile waits for them to come on again.
+thread_local int t_irq_depth = 0;
+thread_local bool t_irq_owed = false;
+// Wake-ups made while interrupts were off here: they take effect as they come
+// on, as a wake-up from an interrupt handler does on the uniprocessor camera
+// (the woken task runs after the handler returns).
+thread_local std::vector<std::function<void()>> t_irq_wakes;
 
 int64_t mono_ns() {
   struct timespec ts;
@@ -58,8 +70,27 @@ void init_cond(pthread_cond_t *c) {
 
 extern "C" {
 
-void host_local_irq_disable(void) { irq_lock().lock(); }
-void host_local_irq_enable(void) { irq_lock().unlock(); }
+void host_local_irq_disable(void) {
+  irq_lock().lock();
+  ++t_irq_depth;
+}
+
+// An interrupt raised while they were off is taken as they come on, as the
+// camera's CPU does.
+void host_local_irq_enable(void) {
+  --t_irq_depth;
+  irq_lock().unlock();
+  if (t_irq_depth != 0) return;
+  if (!t_irq_wakes.empty()) {
+    std::vector<std::function<void()>> wakes;
+    wakes.swap(t_irq_wakes);
+    for (auto &wake : wakes) wake();
+  }
+  if (t_irq_owed) {
+    t_irq_owed = false;
+    camd::kernel::internal::take_raised_irqs();
+  }
+}
 
 unsigned long host_jiffies(void) { return static_cast<unsigned long>(mono_ns() / 1000000LL); }
 
@@ -251,3 +282,25 @@ int host_wait_sleep_interruptible(wait_queue_head_t *q, unsigned long seen, long
 }
 
 }  // extern "C"
+
+namespace camd::kernel::internal {
+
+bool irqs_off_here() { return t_irq_depth > 0; }
+
+void irq_owed_here() { t_irq_owed = true; }
+
+void wake_when_irqs_on(std::function<void()> wake) {
+  if (t_irq_depth > 0) {
+    t_irq_wakes.push_back(std::move(wake));
+  } else {
+    wake();
+  }
+}
+
+bool irq_try_disable() {
+  if (!irq_lock().try_lock()) return false;
+  ++t_irq_depth;
+  return true;
+}
+
+}  // namespace camd::kernel::internal

@@ -79,13 +79,17 @@ bool queue_work(struct workqueue_struct *wq, struct work_struct *work) {
   if (work->pending != 0) return false;
   work->pending = 1;
   work->host_next = nullptr;
+  // The thread is woken only when it waits for work: one that runs an item
+  // takes the next on its own.
+  const bool idle = wq->head == nullptr && !wq->running;
   if (wq->tail != nullptr) {
     wq->tail->host_next = work;
   } else {
     wq->head = work;
   }
   wq->tail = work;
-  wq->cv.notify_all();
+  lock.unlock();
+  if (idle) camd::kernel::internal::wake_when_irqs_on([wq] { wq->cv.notify_all(); });
   return true;
 }
 

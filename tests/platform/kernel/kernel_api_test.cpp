@@ -207,6 +207,72 @@ TEST(KernelIrq, HandlersWaitWhileInterruptsAreOffAndFollowEdges) {
   EXPECT_TRUE(live_objects().empty());
 }
 
+std::atomic<std::thread::id> g_irq_thread;
+irqreturn_t note_irq_thread(int, void *) {
+  g_irq_thread = std::this_thread::get_id();
+  ++g_irq_calls;
+  return IRQ_HANDLED;
+}
+
+// Where and when an edge's handler runs: at once on the thread that drove the
+// line while interrupts are on there; never before interrupts come on again
+// when they were off there or on another thread.
+TEST(KernelIrq, AnEdgeIsTakenWhereItIsDrivenOnceInterruptsAreOn) {
+  enum class Off { kNowhere, kHere, kElsewhere };
+  const struct {
+    const char *name;
+    Off off;
+  } cases[] = {{"interrupts on", Off::kNowhere}, {"off on the driving thread", Off::kHere},
+               {"off on another thread", Off::kElsewhere}};
+  ASSERT_EQ(gpio_request(53, "line"), 0);
+  gpio_direction_input(53);
+  int irq = gpio_to_irq(53);
+  int cookie = 0;
+  ASSERT_EQ(request_irq(irq, note_irq_thread, IRQF_TRIGGER_FALLING, "t", &cookie), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_irq_calls = 0;
+    g_irq_thread = std::thread::id{};
+    std::atomic<bool> off_elsewhere{false}, let_go{false};
+    std::thread other;
+    if (c.off == Off::kElsewhere) {
+      other = std::thread([&] {
+        unsigned long flags;
+        local_irq_save(flags);
+        off_elsewhere = true;
+        while (!let_go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        local_irq_restore(flags);
+      });
+      while (!off_elsewhere) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    unsigned long flags = 0;
+    if (c.off == Off::kHere) local_irq_save(flags);
+    gpio_drive(53, 0);
+    if (c.off == Off::kNowhere) {
+      EXPECT_EQ(g_irq_calls.load(), 1);
+      EXPECT_EQ(g_irq_thread.load(), std::this_thread::get_id());
+    } else {
+      msleep(20);
+      EXPECT_EQ(g_irq_calls.load(), 0);
+    }
+    if (c.off == Off::kHere) {
+      local_irq_restore(flags);
+      irq_sync();
+      EXPECT_EQ(g_irq_calls.load(), 1);
+    }
+    if (c.off == Off::kElsewhere) {
+      let_go = true;
+      other.join();
+      irq_sync();
+      EXPECT_EQ(g_irq_calls.load(), 1);
+    }
+    gpio_drive(53, 1);
+  }
+  free_irq(irq, &cookie);
+  gpio_free(53);
+  EXPECT_TRUE(live_objects().empty());
+}
+
 TEST(KernelGpio, OutputsReachTheirListeners) {
   int seen = -1;
   gpio_on_output(62, [&](int level) { seen = level; });
@@ -285,13 +351,15 @@ bool pick_type7(struct dma_chan *chan, void *) { return to_jzdma_chan(chan)->typ
 struct DmaDone {
   std::atomic<int> calls{0};
   std::atomic<bool> irqs_were_off{false};
+  std::atomic<std::thread::id> thread;
 };
 void dma_done(void *param) {
   auto *d = static_cast<DmaDone *>(param);
+  d->thread = std::this_thread::get_id();
   ++d->calls;
 }
 
-TEST(KernelDma, SlaveChannelsMoveBytesAndCompleteOnTheirOwnThread) {
+TEST(KernelDma, SlaveChannelsMoveBytesAndComplete) {
   Loopback dev;
   add_dma_slave(7, &dev, 2);
   dma_cap_mask_t mask;
@@ -385,6 +453,31 @@ struct HeldTransfer {
     return done.calls == 1;
   }
 };
+
+// A transfer its device takes at once is done when it is issued: its callback
+// runs on the issuing thread then, or, when interrupts are off there, as they
+// come on again.
+TEST(KernelDma, ATransferTheDeviceTakesAtOnceCompletesWhereIssued) {
+  for (bool irqs_off : {false, true}) {
+    SCOPED_TRACE(irqs_off ? "issued with interrupts off" : "issued with interrupts on");
+    HeldTransfer t;
+    ASSERT_NE(t.tx, nullptr);
+    dma_hold(7, false);
+    unsigned long flags = 0;
+    if (irqs_off) local_irq_save(flags);
+    t.start();
+    if (irqs_off) {
+      msleep(20);
+      EXPECT_EQ(t.done.calls.load(), 0);
+      local_irq_restore(flags);
+      EXPECT_TRUE(t.wait_done());
+    } else {
+      EXPECT_EQ(t.done.calls.load(), 1);
+      EXPECT_EQ(t.done.thread.load(), std::this_thread::get_id());
+    }
+    EXPECT_EQ(t.dev.seen.size(), sizeof t.out);
+  }
+}
 
 TEST(KernelDma, ChannelsServeOnlyMasksTheyHave) {
   Loopback dev;

@@ -204,16 +204,31 @@ void ChipModel::set_reset(bool held) {
   radio_->reset(held);
 }
 
-void ChipModel::on_interrupt(std::function<void(bool)> sink) {
-  std::lock_guard lock(line_mu_);
-  sink_ = std::move(sink);
-  if (sink_) sink_(line_active_);
+void ChipModel::on_interrupt(std::function<void(bool)> sink, std::function<void()> settled) {
+  std::function<void()> settle;
+  {
+    std::lock_guard lock(line_mu_);
+    sink_ = std::move(sink);
+    settled_ = std::move(settled);
+    if (sink_) sink_(line_active_);
+    settle = settled_;
+  }
+  if (settle) settle();
 }
 
 void ChipModel::set_interrupt(bool active) {
   std::lock_guard lock(line_mu_);
   line_active_ = active;
   if (sink_) sink_(active);
+}
+
+void ChipModel::interrupt_settled() {
+  std::function<void()> settle;
+  {
+    std::lock_guard lock(line_mu_);
+    settle = settled_;
+  }
+  if (settle) settle();
 }
 
 bool ChipModel::interrupt_active() const {

@@ -113,11 +113,13 @@ class ChipModel : public ChipLines {
   uint8_t exchange(uint8_t mosi);
   // The reset line: true while held in reset (line low).
   void set_reset(bool held);
-  // Where the interrupt line goes (the board wiring): called with true when
-  // the chip pulls its active-low line low.
-  void on_interrupt(std::function<void(bool active)> sink);
+  // Where the interrupt line goes (the board wiring): sink is called with
+  // true when the chip pulls its active-low line low, settled once the radio
+  // that moved it holds none of its locks.
+  void on_interrupt(std::function<void(bool active)> sink, std::function<void()> settled = {});
   // ChipLines: the radio drives the interrupt line.
   void set_interrupt(bool active) override;
+  void interrupt_settled() override;
   bool interrupt_active() const;
 
   // ---- state ------------------------------------------------------------
@@ -202,6 +204,7 @@ class ChipModel : public ChipLines {
 
   mutable std::mutex line_mu_;
   std::function<void(bool)> sink_;
+  std::function<void()> settled_;
   bool line_active_ = false;
 };
 

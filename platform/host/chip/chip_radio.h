@@ -34,6 +34,9 @@ class ChipLines {
   virtual ~ChipLines() = default;
   // Drives the chip's interrupt output: true pulls the (active-low) line low.
   virtual void set_interrupt(bool active) = 0;
+  // Called after set_interrupt once the radio holds none of its locks: the
+  // board takes the interrupt of the line's edge there.
+  virtual void interrupt_settled() {}
 };
 
 enum class Bank : int { kLowerMac = 0, kBaseband = 1, kRf = 2, kPmu = 3 };

@@ -114,10 +114,10 @@ struct Controller {
     }
   }
 
-  // An edge of a GPIO line (mu held).
-  void edge_locked(unsigned irq, std::unique_lock<std::mutex> &lock) {
+  // An edge of a GPIO line (mu held): taken here now, or owed by this thread.
+  void edge_locked(unsigned irq, std::unique_lock<std::mutex> &lock, bool now) {
     raised.push_back(irq);
-    if (irqs_off_here()) {
+    if (irqs_off_here() || !now) {
       irq_owed_here();
     } else {
       take_here(lock);
@@ -154,7 +154,9 @@ void gpio_remove_listeners(unsigned gpio) {
   c.lines[gpio].listeners.clear();
 }
 
-void gpio_drive(unsigned gpio, int level) {
+namespace {
+
+void drive(unsigned gpio, int level, bool take_now) {
   auto &c = Controller::get();
   std::unique_lock lock(c.mu);
   Line &l = c.lines[gpio];
@@ -165,7 +167,17 @@ void gpio_drive(unsigned gpio, int level) {
   unsigned irq = kGpioIrqBase + gpio;
   auto it = c.actions.find(irq);
   if (it == c.actions.end() || it->second.empty()) return;
-  if (edge_matches(it->second.front().flags, old, level)) c.edge_locked(irq, lock);
+  if (edge_matches(it->second.front().flags, old, level)) c.edge_locked(irq, lock, take_now);
+}
+
+}  // namespace
+
+void gpio_drive(unsigned gpio, int level) { drive(gpio, level, true); }
+
+void gpio_drive_latched(unsigned gpio, int level) { drive(gpio, level, false); }
+
+void irq_take_owed() {
+  if (internal::irq_owed_taken_here()) internal::take_raised_irqs();
 }
 
 int gpio_level(unsigned gpio) {

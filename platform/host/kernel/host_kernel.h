@@ -99,8 +99,14 @@ void gpio_on_output(unsigned gpio, std::function<void(int level)> listener);
 // Drops every listener of the line (a board model going away).
 void gpio_remove_listeners(unsigned gpio);
 // A device model drives an input line; an edge that matches a requested
-// interrupt's trigger raises it.
+// interrupt's trigger raises it, and the interrupt is taken at once on this
+// thread when interrupts are on here and nothing else runs a handler.
 void gpio_drive(unsigned gpio, int level);
+// As gpio_drive, but the interrupt of an edge waits for this thread's next
+// irq_take_owed() (or for its interrupts to come on): a model that drives
+// the line under its own locks takes it once it has let them go.
+void gpio_drive_latched(unsigned gpio, int level);
+void irq_take_owed();
 int gpio_level(unsigned gpio);
 bool gpio_is_output(unsigned gpio);
 std::string gpio_owner(unsigned gpio);  // label of the request, "" when free

@@ -14,9 +14,12 @@ int &open_files();
 
 // Interrupts off on this thread (host_local_irq_disable not yet undone).
 bool irqs_off_here();
-// An interrupt was raised while they are off here: take_raised_irqs() runs
-// when they come on.
+// An interrupt was raised that this thread takes: take_raised_irqs() runs
+// when its interrupts come on, or at irq_take_owed().
 void irq_owed_here();
+// Whether this thread owes such an interrupt with its interrupts on (and no
+// longer owes it).
+bool irq_owed_taken_here();
 // Runs `wake` now, or as interrupts come on when they are off here.
 void wake_when_irqs_on(std::function<void()> wake);
 // Interrupts off without waiting: false while another thread has them off.

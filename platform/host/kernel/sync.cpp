@@ -289,6 +289,12 @@ bool irqs_off_here() { return t_irq_depth > 0; }
 
 void irq_owed_here() { t_irq_owed = true; }
 
+bool irq_owed_taken_here() {
+  if (t_irq_depth > 0 || !t_irq_owed) return false;
+  t_irq_owed = false;
+  return true;
+}
+
 void wake_when_irqs_on(std::function<void()> wake) {
   if (t_irq_depth > 0) {
     t_irq_wakes.push_back(std::move(wake));

@@ -47,15 +47,22 @@ bool Radio::interrupt_active() const {
 }
 
 void Radio::update_line() {
-  std::lock_guard ll(line_mu_);
-  bool level;
+  chip::ChipLines *moved = nullptr;
   {
-    std::lock_guard lk(mu_);
-    level = line_locked();
+    std::lock_guard ll(line_mu_);
+    bool level;
+    {
+      std::lock_guard lk(mu_);
+      level = line_locked();
+    }
+    if (level == line_state_) return;
+    line_state_ = level;
+    if (sink_ == nullptr) return;
+    sink_->set_interrupt(level);
+    moved = sink_;
   }
-  if (level == line_state_) return;
-  line_state_ = level;
-  if (sink_ != nullptr) sink_->set_interrupt(level);
+  // Lines outlive the radio (attach), so the sink is still there.
+  moved->interrupt_settled();
 }
 
 void Radio::clear_locked() {

@@ -215,15 +215,16 @@ irqreturn_t note_irq_thread(int, void *) {
 }
 
 // Where and when an edge's handler runs: at once on the thread that drove the
-// line while interrupts are on there; never before interrupts come on again
-// when they were off there or on another thread.
+// line while interrupts are on there (a latched edge: when that thread takes
+// what it owes); never before interrupts come on again when they were off
+// there or on another thread.
 TEST(KernelIrq, AnEdgeIsTakenWhereItIsDrivenOnceInterruptsAreOn) {
-  enum class Off { kNowhere, kHere, kElsewhere };
+  enum class Off { kNowhere, kLatched, kHere, kElsewhere };
   const struct {
     const char *name;
     Off off;
-  } cases[] = {{"interrupts on", Off::kNowhere}, {"off on the driving thread", Off::kHere},
-               {"off on another thread", Off::kElsewhere}};
+  } cases[] = {{"interrupts on", Off::kNowhere}, {"latched, interrupts on", Off::kLatched},
+               {"off on the driving thread", Off::kHere}, {"off on another thread", Off::kElsewhere}};
   ASSERT_EQ(gpio_request(53, "line"), 0);
   gpio_direction_input(53);
   int irq = gpio_to_irq(53);
@@ -247,8 +248,14 @@ TEST(KernelIrq, AnEdgeIsTakenWhereItIsDrivenOnceInterruptsAreOn) {
     }
     unsigned long flags = 0;
     if (c.off == Off::kHere) local_irq_save(flags);
-    gpio_drive(53, 0);
-    if (c.off == Off::kNowhere) {
+    if (c.off == Off::kLatched) {
+      gpio_drive_latched(53, 0);
+      EXPECT_EQ(g_irq_calls.load(), 0);
+      irq_take_owed();
+    } else {
+      gpio_drive(53, 0);
+    }
+    if (c.off == Off::kNowhere || c.off == Off::kLatched) {
       EXPECT_EQ(g_irq_calls.load(), 1);
       EXPECT_EQ(g_irq_thread.load(), std::this_thread::get_id());
     } else {

@@ -5,9 +5,10 @@
 // other handler runs (while they are off there, as they come on again). Every
 // other interrupt, and an edge that finds interrupts off elsewhere or a
 // handler running, goes to the interrupt thread, which takes it as soon as it
-// can. A handler taken at once runs inside the chip model's call that moved
-// the line, so a GPIO handler must only hand work on (as vantrx's does), never
-// wait for the chip.
+// can. A model that drives a line under its own locks latches the edge and
+// takes it once it has let them go (gpio_drive_latched, irq_take_owed). A
+// GPIO handler thus runs on a device model's thread, so it must only hand
+// work on (as vantrx's does), never wait for the device.
 #include <condition_variable>
 #include <deque>
 #include <map>

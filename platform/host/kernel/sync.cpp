@@ -86,10 +86,7 @@ void host_local_irq_enable(void) {
     wakes.swap(t_irq_wakes);
     for (auto &wake : wakes) wake();
   }
-  if (t_irq_owed) {
-    t_irq_owed = false;
-    camd::kernel::internal::take_raised_irqs();
-  }
+  if (camd::kernel::internal::irq_owed_taken_here()) camd::kernel::internal::take_raised_irqs();
 }
 
 unsigned long host_jiffies(void) { return static_cast<unsigned long>(mono_ns() / 1000000LL); }

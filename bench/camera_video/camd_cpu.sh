@@ -14,8 +14,10 @@
 # network namespace, paired with it as on the run command, so camd's figure
 # includes streaming to the recorder over the simulated RF air (the RF library,
 # the vantrx driver and the host's chip model, all inside camd's process). The
-# recorder's summary (frames received and lost) is printed at the end. Goal:
-# the ratio at most 1.05.
+# recorder's summary (frames received and lost) is printed at the end, and
+# camd's figure split by part: media, the host's chip model and air, the
+# driver's work queue, the host kernel's other threads and camd's own tasks.
+# Goal: the ratio at most 1.05.
 #
 # Usage: bench/camera_video/camd_cpu.sh [WARM_UP_SECONDS [WINDOW_SECONDS]]
 # (default 15 and 30). Needs a build (build/bin/camd, build/bin/bare_encode,
@@ -92,5 +94,21 @@ awk -v c="$camd_cpu" -v b="$bare_cpu" -v cf="$camd_fps" -v bf="$bare_fps" -v w0=
 echo "recorder attached: $(grep -a -o 'recorder: .*' "$work/recorder/recorder.out" | tail -n 1)"
 echo
 echo "camd threads over the window: CPU %, voluntary wake-ups a second"
-join "$work/t0" "$work/t1" | awk -v hz="$hz" -v w="$window" \
-  '{printf "  %-7s %-16s %6.1f%% %8.1f/s\n", $1, $2, ($6 - $3) / hz / w * 100, ($7 - $4) / w}'
+join "$work/t0" "$work/t1" >"$work/t"
+awk -v hz="$hz" -v w="$window" \
+  '{printf "  %-7s %-16s %6.1f%% %8.1f/s\n", $1, $2, ($6 - $3) / hz / w * 100, ($7 - $4) / w}' "$work/t"
+# The same by part. The host's chip model and air stand in for the
+# transceiver, which costs the camera no CPU; the driver's work queue runs the
+# driver and, inside its SPI transfers, the chip model's side of them.
+echo
+echo "camd's figure by part: CPU %, voluntary wake-ups a second"
+awk -v hz="$hz" -v w="$window" '
+  {
+    part = "camd tasks (the rest)"
+    if ($2 ~ /^imp_/) part = "media (sensor, encoders)"
+    else if ($2 == "radio_slots" || $2 == "air_link") part = "transceiver and air (host)"
+    else if ($2 ~ /^vantrx_workqueu/) part = "driver work queue"
+    else if ($2 == "irq" || $2 == "dma_engine" || $2 == "ktimers" || $2 ~ /^proc:/) part = "host kernel threads"
+    cpu[part] += ($6 - $3) / hz / w * 100; wake[part] += ($7 - $4) / w
+  }
+  END { for (p in cpu) printf "  %-28s %6.1f%% %8.1f/s\n", p, cpu[p], wake[p] }' "$work/t" | sort

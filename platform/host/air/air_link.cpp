@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
@@ -79,7 +80,10 @@ void AirLink::start(Receiver receiver) {
   if (started_) return;
   started_ = true;
   receiver_ = std::move(receiver);
-  receiver_thread_ = std::thread([this] { recv_loop(); });
+  receiver_thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "air_link");
+    recv_loop();
+  });
 }
 
 void AirLink::stop() {

@@ -29,6 +29,7 @@ extern "C" {
 
 using camd::kernel::internal::irqs_off_here;
 using camd::kernel::internal::live_add;
+using camd::kernel::internal::name_this_thread;
 using camd::kernel::internal::should_fail;
 using camd::kernel::internal::trace;
 
@@ -84,7 +85,10 @@ struct Engine {
   static Engine &get() {
     static Engine *e = [] {
       auto *eng = new Engine;
-      std::thread t([eng] { eng->loop(); });
+      std::thread t([eng] {
+        name_this_thread("dma_engine");
+        eng->loop();
+      });
       eng->thread_id = t.get_id();
       t.detach();
       return eng;

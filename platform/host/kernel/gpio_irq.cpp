@@ -29,6 +29,7 @@ using camd::kernel::internal::irq_owed_here;
 using camd::kernel::internal::irq_try_disable;
 using camd::kernel::internal::irqs_off_here;
 using camd::kernel::internal::live_add;
+using camd::kernel::internal::name_this_thread;
 using camd::kernel::internal::should_fail;
 using camd::kernel::internal::trace;
 
@@ -63,7 +64,10 @@ struct Controller {
   static Controller &get() {
     static Controller *c = [] {
       auto *ctl = new Controller;
-      std::thread([ctl] { ctl->loop(); }).detach();
+      std::thread([ctl] {
+        name_this_thread("irq");
+        ctl->loop();
+      }).detach();
       return ctl;
     }();
     return *c;

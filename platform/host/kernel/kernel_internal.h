@@ -1,5 +1,7 @@
 #pragma once
 // Shared bookkeeping of the host kernel's parts (not for drivers or models).
+#include <pthread.h>
+
 #include <functional>
 #include <string>
 
@@ -27,5 +29,12 @@ bool irq_try_disable();
 // Runs the raised interrupts' handlers on this thread when nothing else
 // runs one, else leaves them to the interrupt thread (gpio_irq.cpp).
 void take_raised_irqs();
+
+// Names the calling thread as ps and /proc/PID/task show it (cut to the 15
+// characters a thread name keeps), so the kernel's threads can be told apart
+// from the program's.
+inline void name_this_thread(const std::string &name) {
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
 
 }  // namespace camd::kernel::internal

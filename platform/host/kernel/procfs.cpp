@@ -31,6 +31,7 @@ extern "C" {
 }
 
 using camd::kernel::internal::live_add;
+using camd::kernel::internal::name_this_thread;
 using camd::kernel::internal::should_fail;
 using camd::kernel::internal::trace;
 
@@ -138,7 +139,10 @@ struct proc_dir_entry *proc_create_data(const char *name, unsigned short mode, s
   e->data = data;
   if (camd::on_host()) {
     e->publish(e->generate());  // readable as soon as it exists
-    e->server = std::thread([e] { e->serve(); });
+    e->server = std::thread([e] {
+      name_this_thread("proc:" + e->path.substr(e->path.rfind('/') + 1));
+      e->serve();
+    });
   }
   std::lock_guard lock(g_entries_mu);
   entries().push_back(e);

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 using camd::kernel::internal::live_add;
+using camd::kernel::internal::name_this_thread;
 using camd::kernel::internal::should_fail;
 using camd::kernel::internal::trace;
 
@@ -61,7 +62,10 @@ struct workqueue_struct *alloc_workqueue(const char *name, unsigned int, int) {
   if (should_fail("alloc_workqueue")) return nullptr;
   auto *wq = new workqueue_struct;
   wq->name = name != nullptr ? name : "";
-  wq->thread = std::thread([wq] { wq->loop(); });
+  wq->thread = std::thread([wq] {
+    name_this_thread(wq->name);
+    wq->loop();
+  });
   live_add("workqueue", 1);
   trace("alloc_workqueue " + wq->name);
   return wq;
@@ -132,7 +136,10 @@ struct TimerService {
   static TimerService &get() {
     static TimerService *s = [] {
       auto *t = new TimerService;
-      t->thread = std::thread([t] { t->loop(); });
+      t->thread = std::thread([t] {
+        name_this_thread("ktimers");
+        t->loop();
+      });
       t->thread.detach();
       return t;
     }();

@@ -1,5 +1,7 @@
 #include "radio.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +18,10 @@ Radio::Radio(const air::AirConfig &config, size_t rx_fifo_packets)
       rx_capacity_(rx_fifo_packets == 0 ? 1 : rx_fifo_packets),
       link_(std::make_unique<air::AirLink>(config.air, config.port)) {
   link_->set_peer(config.peer_port);
-  worker_ = std::thread([this] { worker(); });
+  worker_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "radio_slots");
+    worker();
+  });
   link_->start([this](std::span<const uint8_t> d) { return on_datagram(d); });
 }
 

@@ -205,15 +205,13 @@ void ChipModel::set_reset(bool held) {
 }
 
 void ChipModel::on_interrupt(std::function<void(bool)> sink, std::function<void()> settled) {
-  std::function<void()> settle;
   {
     std::lock_guard lock(line_mu_);
     sink_ = std::move(sink);
     settled_ = std::move(settled);
     if (sink_) sink_(line_active_);
-    settle = settled_;
   }
-  if (settle) settle();
+  interrupt_settled();
 }
 
 void ChipModel::set_interrupt(bool active) {
